@@ -1,0 +1,6 @@
+#include "PluginProcessor.h"
+
+int DalkoAudioProcessor::loadFile (const juce::File&, BankPolicy)
+{
+    return 1;
+}

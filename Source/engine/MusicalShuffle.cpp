@@ -1,0 +1,3 @@
+#include "PluginProcessor.h"
+
+void DalkoAudioProcessor::musicalShuffleInto (juce::Array<int>&, const DalkoSampleData::Ptr&) {}

@@ -1,0 +1,4 @@
+#include "PluginProcessor.h"
+
+void DalkoAudioProcessor::mirrorActivePatternToApvts() {}
+void DalkoAudioProcessor::rebuildWaveformThumb (DalkoSampleData::Ptr) {}

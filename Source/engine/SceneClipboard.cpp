@@ -1,0 +1,3 @@
+#include "engine/PatternScene.h"
+
+SceneClipboard sSceneClipboard;

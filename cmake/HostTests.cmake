@@ -1,0 +1,1 @@
+# Hosting tests: see below.

@@ -1,0 +1,68 @@
+# Hosts store these identifiers in their projects: never change them.
+set(DALKO_LV2_URI "https://pravik.audio/plugins/dalko")
+
+juce_add_plugin(Dalko
+    PRODUCT_NAME "Dalko"
+    COMPANY_NAME "PRAVIK"
+    COMPANY_WEBSITE "https://pravik.audio"
+    BUNDLE_ID "audio.pravik.dalko"
+    PLUGIN_MANUFACTURER_CODE Prvk
+    PLUGIN_CODE Dlko
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Instrument Sampler
+    LV2URI "${DALKO_LV2_URI}"
+    FORMATS VST3 LV2 Standalone)
+
+file(GLOB_RECURSE DALKO_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/Source/*.cpp
+    ${CMAKE_SOURCE_DIR}/Source/*.h)
+target_sources(Dalko PRIVATE ${DALKO_SOURCES})
+target_include_directories(Dalko PUBLIC ${CMAKE_SOURCE_DIR}/Source)
+
+# The embedded typeface and logo, in this order (the table's order).
+juce_add_binary_data(DalkoBinaryData
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES
+        ${CMAKE_SOURCE_DIR}/Resources/Jost-500-Medium.ttf
+        ${CMAKE_SOURCE_DIR}/Resources/pravik_logo.svg)
+
+target_compile_definitions(Dalko
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        # Debian's JUCE defines the URI from the product name before the
+        # generated LV2 defines are read; an absolute URI has to win.
+        JucePlugin_LV2URI="${DALKO_LV2_URI}")
+
+target_link_libraries(Dalko
+    PRIVATE
+        DalkoBinaryData
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_gui_extra
+        juce::juce_opengl
+        PkgConfig::AUDIOLIBS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Test and benchmark binaries link the plug-in's shared code and compile with
+# its include paths and definitions, so what is tested is what ships.
+add_library(DalkoForTests INTERFACE)
+target_link_libraries(DalkoForTests INTERFACE Dalko DalkoBinaryData PkgConfig::AUDIOLIBS)
+target_include_directories(DalkoForTests INTERFACE
+    $<TARGET_PROPERTY:Dalko,INCLUDE_DIRECTORIES>)
+target_compile_definitions(DalkoForTests INTERFACE
+    $<TARGET_PROPERTY:Dalko,COMPILE_DEFINITIONS>)
