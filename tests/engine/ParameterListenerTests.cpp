@@ -182,22 +182,29 @@ TEST_F (ParameterListener, AChangeBelowOneTenThousandthOfTheRangeCountsAsUnchang
 {
     p.editScopeGlobal.store (true);
 
-    const struct { const char* id; float range; std::atomic<float> PatternScene::* field; } cases[] = {
-        { "pitch", 48.0f, &PatternScene::pitch },     { "attack", 200.0f, &PatternScene::attack },
-        { "release", 499.0f, &PatternScene::release }, { "chance", 1.0f, &PatternScene::chance },
-        { "threshold", 1.0f, &PatternScene::threshold }
+    const struct { const char* id; std::atomic<float> PatternScene::* field; } cases[] = {
+        { "pitch", &PatternScene::pitch },     { "attack", &PatternScene::attack },
+        { "release", &PatternScene::release }, { "chance", &PatternScene::chance },
+        { "threshold", &PatternScene::threshold }
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
+        const auto* parameter = p.apvts.getParameter (c.id);
         const float value = plain (p, c.id);
+        const auto& range = parameter->getNormalisableRange();
+        const juce::NormalisableRange<float> unsnapped (range.start, range.end, 0.0f, range.skew);
+        const auto offsetBy = [&] (float normalised)
+        {
+            return unsnapped.convertFrom0to1 (unsnapped.convertTo0to1 (value) - normalised);
+        };
         auto* field = &(p.scenes[0].*c.field);
         auto otherField = [&] { return (p.scenes[1].*c.field).load(); };
 
-        // The active scene holds a value a hair away from the parameter's.
-        const float sceneValue = value + c.range * 0.5e-4f;
-        field->store (sceneValue);
+        // The active scene holds a value a hair away from the parameter's
+        // (in normalised terms, so skewed ranges count alike).
+        field->store (offsetBy (0.5e-4f));
         p.scenes[1].setPlaybackValues (p.scenes[0].getPlaybackValues());
         p.scenes[1].threshold.store (p.scenes[0].threshold.load());
         const float otherBefore = otherField();
@@ -210,8 +217,8 @@ TEST_F (ParameterListener, AChangeBelowOneTenThousandthOfTheRangeCountsAsUnchang
         EXPECT_FALSE (p.undoManager.canUndo());
         EXPECT_FALSE (p.padJumpRecorded.load());
 
-        // Twenty times further away it counts.
-        field->store (value + c.range * 1.0e-3f);
+        // Two steps of the parameter's interval away it counts.
+        field->store (value - 2.0f * range.interval);
         Access::notify (p, c.id);
         EXPECT_FLOAT_EQ (otherField(), value) << "spread";
         EXPECT_TRUE (p.padJumpRecorded.load());
