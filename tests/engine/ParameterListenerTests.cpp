@@ -100,32 +100,45 @@ TEST_F (ParameterListener, PerPadThresholdReslicesOnlyTheActivePatternInTransien
 TEST_F (ParameterListener, GlobalSpreadSkipsLockedPatternsAndRecordsTheFirstBeforeValues)
 {
     p.editScopeGlobal.store (true);
-    for (int i : { 3, 6, 9 })
-        p.padLocks[(size_t) i].store (true);
-
+    const auto locked = [] (int i) { return i == 3 || i == 6 || i == 9; };
     for (int i = 0; i < DalkoAudioProcessor::numScenes; ++i)
-        p.scenes[(size_t) i].pitch.store ((float) i - 6.0f);
-    p.scenes[0].pitch.store (0.0f);   // matches the parameter
-    p.scenes[11].pitch.store (4.0f);  // already at the new value: no undo step for it
+        p.padLocks[(size_t) i].store (locked (i));
 
-    p.undoManager.beginNewTransaction();
-    onHostThread ([this] { setPlain (p, "pitch", 2.0f); setPlain (p, "pitch", 4.0f); });
-
+    // Pattern i holds pitch i - 6; pattern 1 is active and matches the parameter.
+    const auto original = [] (int i) { return i == 0 ? 0.0f : (float) i - 6.0f; };
     for (int i = 0; i < DalkoAudioProcessor::numScenes; ++i)
+        p.scenes[(size_t) i].pitch.store (original (i));
+
+    const auto expectOriginalsExceptActive = [&]
     {
-        const bool locked = i == 3 || i == 6 || i == 9;
-        EXPECT_FLOAT_EQ (p.scenes[(size_t) i].pitch.load(), locked ? (float) i - 6.0f : 4.0f) << i;
-    }
+        for (int i = 1; i < DalkoAudioProcessor::numScenes; ++i)
+            EXPECT_FLOAT_EQ (p.scenes[(size_t) i].pitch.load(), original (i)) << i;
+    };
 
+    // One change to 4: pattern 11 already holds 4 and gets no undo step.
+    p.undoManager.beginNewTransaction();
+    onHostThread ([this] { setPlain (p, "pitch", 4.0f); });
+    for (int i = 0; i < DalkoAudioProcessor::numScenes; ++i)
+        EXPECT_FLOAT_EQ (p.scenes[(size_t) i].pitch.load(), locked (i) ? original (i) : 4.0f) << i;
     EXPECT_FALSE (p.resliceOthersPending.load());
+
     Access::tick (p);
-    EXPECT_EQ (actionsInTransaction(), 8) << "patterns 2, 3, 5, 6, 8, 9, 11 and 12 minus the unchanged one";
-
+    EXPECT_EQ (actionsInTransaction(), 7);
     ASSERT_TRUE (p.undoManager.undo());
-    for (int i = 1; i < DalkoAudioProcessor::numScenes; ++i)
-        EXPECT_FLOAT_EQ (p.scenes[(size_t) i].pitch.load(), i == 11 ? 4.0f : (float) i - 6.0f) << i;
-
+    expectOriginalsExceptActive();
     EXPECT_EQ (p.activePattern.load(), 0);
+
+    // Two changes before one tick: the before-values are those of the first.
+    p.undoManager.beginNewTransaction();
+    onHostThread ([this] { setPlain (p, "pitch", 5.0f); setPlain (p, "pitch", -2.0f); });
+    Access::tick (p);
+    EXPECT_EQ (actionsInTransaction(), 8);
+    ASSERT_TRUE (p.undoManager.undo());
+    expectOriginalsExceptActive();
+
+    ASSERT_TRUE (p.undoManager.redo());
+    for (int i = 1; i < DalkoAudioProcessor::numScenes; ++i)
+        EXPECT_FLOAT_EQ (p.scenes[(size_t) i].pitch.load(), locked (i) ? original (i) : -2.0f) << i;
 }
 
 TEST_F (ParameterListener, GlobalBarsInTransientModeRetunesOthersAtOnceAndTheActiveOneAtTheNextTick)

@@ -86,10 +86,14 @@ TEST (ParameterListenerThreads, AutomationAudioAndTimerRunTogether)
         {
             case 0:  p.undoManager.undo(); break;
             case 1:  p.undoManager.redo(); break;
-            case 2:  p.undoManager.perform (new PadJumpAction (p, rng.nextInt (DalkoAudioProcessor::numScenes))); break;
+            case 2:  p.activePattern.store (rng.nextInt (DalkoAudioProcessor::numScenes)); break;   // a pad click
+            case 3:  setPlain (p, "pitch", rng.nextFloat() * 10.0f); break;                           // an editor knob
             default: break;
         }
 
+        // The next press closes the gesture, as the editor's mouse listener does.
+        if (p.padJumpRecorded.load())
+            p.undoManager.perform (new PadJumpAction (p, p.padJumpIndex));
         p.padJumpRecorded.store (false);
         p.undoManager.beginNewTransaction();
     }
