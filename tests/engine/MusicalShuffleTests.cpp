@@ -41,12 +41,15 @@ namespace
 
     bool isPermutation (const juce::Array<int>& steps)
     {
-        std::vector<int> sorted (steps.begin(), steps.end());
-        std::sort (sorted.begin(), sorted.end());
+        std::vector<bool> seen ((size_t) steps.size(), false);
 
-        for (int i = 0; i < (int) sorted.size(); ++i)
-            if (sorted[(size_t) i] != i)
+        for (int s : steps)
+        {
+            if (s < 0 || s >= steps.size() || seen[(size_t) s])
                 return false;
+
+            seen[(size_t) s] = true;
+        }
 
         return true;
     }
