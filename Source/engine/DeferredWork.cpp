@@ -2,7 +2,7 @@
 // listener requested (re-slicing, tempo, undo snapshots) and mirrors a newly
 // active pattern into the host parameters.
 #include "PluginProcessor.h"
-#include "engine/LoopTempo.h"
+#include "engine/SliceEngine.h"
 #include "engine/UndoActions.h"
 
 namespace
@@ -61,7 +61,7 @@ void DalkoAudioProcessor::timerCallback()
 
             suspendProcessing (true);
             data->bars.store (bars, std::memory_order_relaxed);
-            data->bpm.store (loopTempoOf (*data->source, bars), std::memory_order_relaxed);
+            data->bpm.store (SliceEngine::loopTempo (data->source->buffer.getNumSamples(), data->source->sampleRate, bars), std::memory_order_relaxed);
             suspendProcessing (false);
 
             rebuildWaveformThumb (data);

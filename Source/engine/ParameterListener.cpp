@@ -4,7 +4,7 @@
 // allocation except for the pad-jump action, which is made on the message
 // thread alone.
 #include "PluginProcessor.h"
-#include "engine/LoopTempo.h"
+#include "engine/SliceEngine.h"
 #include "engine/UndoActions.h"
 
 namespace
@@ -150,7 +150,7 @@ void DalkoAudioProcessor::parameterChanged (const juce::String& parameterID, flo
                 {
                     const int bars = juce::jmax (scene.bars.load (std::memory_order_relaxed), 1);
                     data->bars.store (bars, std::memory_order_relaxed);
-                    data->bpm.store (loopTempoOf (*data->source, bars), std::memory_order_relaxed);
+                    data->bpm.store (SliceEngine::loopTempo (data->source->buffer.getNumSamples(), data->source->sampleRate, bars), std::memory_order_relaxed);
                 }
             }
         }
