@@ -61,7 +61,9 @@ void DalkoAudioProcessor::timerCallback()
 
             suspendProcessing (true);
             data->bars.store (bars, std::memory_order_relaxed);
-            data->bpm.store (SliceEngine::loopTempo (data->source->buffer.getNumSamples(), data->source->sampleRate, bars), std::memory_order_relaxed);
+            const auto& source = *data->source;
+            data->bpm.store (SliceEngine::loopTempo (source.buffer.getNumSamples(), source.sampleRate, bars),
+                             std::memory_order_relaxed);
             suspendProcessing (false);
 
             rebuildWaveformThumb (data);

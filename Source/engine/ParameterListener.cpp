@@ -149,8 +149,10 @@ void DalkoAudioProcessor::parameterChanged (const juce::String& parameterID, flo
                 if (auto* data = scene.sample.get(); data != nullptr && data->source != nullptr)
                 {
                     const int bars = juce::jmax (scene.bars.load (std::memory_order_relaxed), 1);
+                    const auto& source = *data->source;
                     data->bars.store (bars, std::memory_order_relaxed);
-                    data->bpm.store (SliceEngine::loopTempo (data->source->buffer.getNumSamples(), data->source->sampleRate, bars), std::memory_order_relaxed);
+                    data->bpm.store (SliceEngine::loopTempo (source.buffer.getNumSamples(), source.sampleRate, bars),
+                                     std::memory_order_relaxed);
                 }
             }
         }
