@@ -32,6 +32,9 @@ juce_add_binary_data(DalkoBinaryData
         ${CMAKE_SOURCE_DIR}/Resources/Jost-500-Medium.ttf
         ${CMAKE_SOURCE_DIR}/Resources/pravik_logo.svg)
 
+# Slice positions are saved in projects: no fused multiply-adds may move them.
+target_compile_options(Dalko PUBLIC -ffp-contract=off)
+
 target_compile_definitions(Dalko
     PUBLIC
         JUCE_WEB_BROWSER=0
