@@ -74,6 +74,7 @@ TEST (BinaryData, NamesOutsideTheTableGiveNullAndZero)
     int size = -1;
     EXPECT_EQ (BinaryData::getNamedResource (nullptr, size), nullptr);
     EXPECT_EQ (size, 0);
+    EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (nullptr), nullptr);
 }
 
 TEST (BinaryData, LogoIsAWhiteSvgWordmarkOnTheFixedViewBox)
@@ -116,11 +117,19 @@ TEST (BinaryData, LogoParsesAsADrawingThatFillsItsViewBox)
 
     // The panel recolours white; nothing else must remain once that is done.
     logo->replaceColour (juce::Colours::white, juce::Colour (0xffa6a6a6));
-    juce::Image image (juce::Image::ARGB, 218, 112, true);
+    juce::Image image (juce::Image::ARGB, 436, 224, true);
     {
         juce::Graphics g (image);
-        logo->drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        logo->drawWithin (g, image.getBounds().reduced (20).toFloat(), juce::RectanglePlacement::centred, 1.0f);
     }
+
+    // For a look by eye.
+    juce::File ("/tmp/dalko-theme").createDirectory();
+    juce::File picture ("/tmp/dalko-theme/logo.png");
+    picture.deleteFile();
+    juce::FileOutputStream out (picture);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
 
     int opaque = 0;
     for (int y = 0; y < image.getHeight(); ++y)
