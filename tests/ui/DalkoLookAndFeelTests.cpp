@@ -252,11 +252,8 @@ TEST_F (ThemeTest, ButtonBackgroundIsARoundedFillWithABrighterOutline)
         EXPECT_TRUE (near (image.getPixelAt (2, 2), s.fill, 1));
 
         // Top and left edge rows: half a pixel of fill, then the 0.7 outline over it.
-        const auto edge = s.fill.brighter (0.25f).withAlpha (0.7f)
-                              .overlaidWith (juce::Colours::black.interpolatedWith (s.fill, 0.5f));
         const auto expectedEdge = juce::Colours::black.interpolatedWith (s.fill, 0.5f)
                                       .interpolatedWith (s.fill.brighter (0.25f), 0.7f);
-        juce::ignoreUnused (edge);
         EXPECT_TRUE (near (image.getPixelAt (50, 0), expectedEdge, 3));
         EXPECT_TRUE (near (image.getPixelAt (0, 12), expectedEdge, 3));
         EXPECT_TRUE (near (image.getPixelAt (50, 23), expectedEdge, 3));
