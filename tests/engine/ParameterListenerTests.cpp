@@ -367,20 +367,17 @@ TEST_F (ParameterListener, AWholeEditorGestureUndoesAndRedoesOnItsOwnPattern)
     p.scenes[2].pitch.store (1.0f);
     p.scenes[5].pitch.store (-3.0f);
     p.mirrorActivePatternToApvts();
+    runMessageLoopFor (300);   // the parameter tree settles on the mirrored values
     p.undoManager.clearUndoHistory();
-    runMessageLoopFor (100);   // the parameter tree settles on the mirrored values
 
-    // The press that starts the gesture, the drag, and the parameter tree's flush.
+    // The press that starts the gesture, the drag, the parameter tree's flush,
+    // and the next press, which closes the gesture.
     closeGesture (p);
     editorMove (p, "pitch", 7.0f);
     EXPECT_TRUE (p.padJumpRecorded.load());
     runMessageLoopFor (150);
-
-    // The next press closes it; then pattern 6 is picked by MIDI.
     closeGesture (p);
-    p.activePattern.store (5);
-    runMessageLoopFor (100);
-    EXPECT_FLOAT_EQ (plain (p, "pitch"), -3.0f);
+    EXPECT_FLOAT_EQ (p.scenes[2].pitch.load(), 7.0f);
 
     ASSERT_TRUE (p.undoManager.undo());
     EXPECT_EQ (p.activePattern.load(), 2);
@@ -397,11 +394,36 @@ TEST_F (ParameterListener, AWholeEditorGestureUndoesAndRedoesOnItsOwnPattern)
     EXPECT_FLOAT_EQ (p.scenes[5].pitch.load(), -3.0f);
 }
 
+TEST_F (ParameterListener, UndoAfterAMidiSwitchInsideTheGestureReturnsToTheEditedPattern)
+{
+    p.activePattern.store (2);
+    p.lastMirroredPattern = 2;
+    p.scenes[5].pitch.store (-3.0f);
+    runMessageLoopFor (300);
+    p.undoManager.clearUndoHistory();
+
+    closeGesture (p);
+    editorMove (p, "pitch", 7.0f);
+    runMessageLoopFor (150);
+
+    // Pattern 6 is picked by MIDI; then the press on the undo button closes the gesture.
+    p.activePattern.store (5);
+    runMessageLoopFor (150);
+    EXPECT_FLOAT_EQ (plain (p, "pitch"), -3.0f);
+    closeGesture (p);
+
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_EQ (p.activePattern.load(), 2);
+    EXPECT_FLOAT_EQ (p.scenes[2].pitch.load(), 0.0f);
+    EXPECT_FLOAT_EQ (plain (p, "pitch"), 0.0f);
+    EXPECT_FLOAT_EQ (p.scenes[5].pitch.load(), -3.0f);
+}
+
 TEST_F (ParameterListener, UndoingAThresholdGestureKeepsItsRedoThroughLaterTicks)
 {
     p.mirrorActivePatternToApvts();
+    runMessageLoopFor (300);
     p.undoManager.clearUndoHistory();
-    runMessageLoopFor (100);
 
     closeGesture (p);
     editorMove (p, "threshold", 0.95f);
