@@ -77,6 +77,7 @@ void DalkoSampler::triggerSlice (const DalkoSampleData::Ptr& data, int sliceInde
     v.active = v.endSample > v.startSample;
     v.fading = false;
     v.fadeLevel = 1.0;
+    v.clearRenderAhead();
 
     if (! pitchPreserve)
     {

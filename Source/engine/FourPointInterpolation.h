@@ -40,9 +40,11 @@ namespace FourPointInterpolation
         /** The (left, right) values at file position x. */
         void read (double x, float& outLeft, float& outRight) const noexcept
         {
-            const auto fi = std::floor (x);
-            const auto i = static_cast<int> (fi);
-            const auto t = static_cast<float> (x - fi);
+            // floor without a library call: truncation, one down for negative fractions.
+            auto i = static_cast<int> (x);
+            if (x < static_cast<double> (i))
+                --i;
+            const auto t = static_cast<float> (x - static_cast<double> (i));
 
             int i0 = i - 1, i1 = i, i2 = i + 1, i3 = i + 2;
 
@@ -56,8 +58,28 @@ namespace FourPointInterpolation
                 i3 = juce::jlimit (0, last, i3);
             }
 
+            if (! stereo)
+            {
+                outLeft = outRight = catmullRom (left[i0], left[i1], left[i2], left[i3], t);
+                return;
+            }
+
+           #if defined (__GNUC__)
+            // Both channels in one vector: the same operations lane by lane, so the
+            // same results as two scalar evaluations in half the instructions.
+            using Pair = float __attribute__ ((vector_size (8)));
+            const Pair y0 { left[i0], right[i0] }, y1 { left[i1], right[i1] },
+                       y2 { left[i2], right[i2] }, y3 { left[i3], right[i3] };
+            const Pair a = -0.5f * y0 + 1.5f * y1 - 1.5f * y2 + 0.5f * y3;
+            const Pair b = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+            const Pair c = -0.5f * y0 + 0.5f * y2;
+            const Pair v = ((a * t + b) * t + c) * t + y1;
+            outLeft = v[0];
+            outRight = v[1];
+           #else
             outLeft = catmullRom (left[i0], left[i1], left[i2], left[i3], t);
-            outRight = stereo ? catmullRom (right[i0], right[i1], right[i2], right[i3], t) : outLeft;
+            outRight = catmullRom (right[i0], right[i1], right[i2], right[i3], t);
+           #endif
         }
     };
 }

@@ -7,108 +7,162 @@ void SliceVoice::stop() noexcept
     active = false;
     fading = false;
     sample = nullptr;
+    clearRenderAhead();
 }
 
-std::pair<float, float> SliceVoice::renderNextSample() noexcept
+void SliceVoice::renderAheadRun() noexcept
 {
-    // A delayed start stays silent, and no envelope or fade moves meanwhile.
-    if (delaySamples > 0)
+    aheadPos = 0;
+    aheadCount = 0;
+    aheadEnds = false;
+
+    if (mode == 0)
+        renderPlainRun();
+    else
+        renderGrainRun();
+}
+
+namespace
+{
+    /** The attack ramp's next level, and the release level at remaining output samples. */
+    struct Envelope
     {
-        --delaySamples;
-        return { 0.0f, 0.0f };
-    }
+        double attackLevel, attackStep, releaseSamples;
+        float gain;
 
-    bool ended = false;
-    auto out = mode == 0 ? renderPlain (ended) : renderGrain (ended);
-
-    if (fading)
-    {
-        const auto f = (float) fadeLevel;
-        out.first *= f;
-        out.second *= f;
-        fadeLevel -= fadeStep;
-
-        if (fadeLevel <= 0.0)
+        float next (double remaining) noexcept
         {
-            fadeLevel = 0.0;
-            ended = true;
+            if (attackLevel < 1.0)
+                attackLevel = std::min (attackLevel + attackStep, 1.0);
+
+            const auto level = remaining >= releaseSamples ? 1.0 : juce::jlimit (0.0, 1.0, remaining / releaseSamples);
+            return (float) (attackLevel * level) * gain;
         }
-    }
-
-    if (ended)
-        stop();
-
-    return out;
+    };
 }
 
-float SliceVoice::envelope (double remaining) noexcept
-{
-    if (attackLevel < 1.0)
-        attackLevel = std::min (attackLevel + 1.0 / attackSamples, 1.0);
-
-    const auto level = juce::jlimit (0.0, 1.0, remaining / releaseSamples);
-    return (float) (attackLevel * level) * gain;
-}
-
-std::pair<float, float> SliceVoice::renderPlain (bool& ended) noexcept
+void SliceVoice::renderPlainRun() noexcept
 {
     auto* data = sample.get();
     auto* source = data != nullptr ? data->source.get() : nullptr;
 
-    if (source == nullptr || (reverse ? position <= startSample : position >= endSample))
+    if (source == nullptr)
     {
-        ended = true;
-        return { 0.0f, 0.0f };
+        // Without audio the voice ends at once, silently.
+        aheadLeft[0] = aheadRight[0] = 0.0f;
+        aheadCount = 1;
+        aheadEnds = true;
+        return;
     }
 
-    float l, r;
-    FourPointInterpolation::StereoSource (*source).read (position, l, r);
+    const FourPointInterpolation::StereoSource src (*source);
+    Envelope env { attackLevel, 1.0 / attackSamples, releaseSamples, gain };
 
-    const auto remaining = (reverse ? position - startSample : endSample - position) / increment;
-    const auto g = envelope (remaining);
+    const auto start = (double) startSample;
+    const auto end = (double) endSample;
+    const auto step = reverse ? -increment : increment;
+    // At this distance from the slice's far end the release ramp begins.
+    const auto releaseDistance = increment * releaseSamples;
+    auto pos = position;
 
-    position += reverse ? -increment : increment;
-    return { l * g, r * g };
+    // First the positions and levels (a short dependency chain), then the
+    // interpolations, which are independent of each other and overlap well.
+    double readAt[renderAhead];
+    float level[renderAhead];
+    int n = 0;
+
+    for (; n < renderAhead; ++n)
+    {
+        if (reverse ? pos <= start : pos >= end)
+        {
+            aheadEnds = true;
+            break;
+        }
+
+        const auto distance = reverse ? pos - start : end - pos;
+        readAt[n] = pos;
+        level[n] = env.next (distance >= releaseDistance ? releaseSamples : distance / increment);
+        pos += step;
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        float l, r;
+        src.read (readAt[k], l, r);
+        aheadLeft[(size_t) k] = l * level[k];
+        aheadRight[(size_t) k] = r * level[k];
+    }
+
+    if (aheadEnds)
+    {
+        // The sample that finds the end is silent.
+        aheadLeft[(size_t) n] = aheadRight[(size_t) n] = 0.0f;
+        ++n;
+    }
+
+    aheadCount = n;
+    position = pos;
+    attackLevel = env.attackLevel;
 }
 
-std::pair<float, float> SliceVoice::renderGrain (bool& ended) noexcept
+void SliceVoice::renderGrainRun() noexcept
 {
-    if (grainCountdown <= 0)
+    Envelope env { attackLevel, 1.0 / attackSamples, releaseSamples, gain };
+    auto* ringL = ringLeft.data();
+    auto* ringR = ringRight.data();
+    int n = 0;
+
+    for (; n < renderAhead; ++n)
     {
-        auto* data = sample.get();
-        auto* source = data != nullptr ? data->source.get() : nullptr;
+        if (grainCountdown <= 0)
+            startNextGrain();
 
-        if (grainsPending && readPos < sliceLength && source != nullptr)
-        {
-            readGrain (*source);
-            readPos += readPos < keepLength ? naturalHop : stretchHop;
-            firstGrain = false;
-        }
-        else
-        {
-            // Nothing more to read: the rings only drain.
-            grainsPending = false;
-        }
+        const auto l = ringL[ringPos];
+        const auto r = ringR[ringPos];
+        ringL[ringPos] = 0.0f;
+        ringR[ringPos] = 0.0f;
 
-        grainCountdown += grainSettings->hopSize;
+        if (++ringPos >= ringSize)
+            ringPos = 0;
+
+        --grainCountdown;
+
+        const auto g = env.next (outLength - outPos);
+        aheadLeft[(size_t) n] = l * g;
+        aheadRight[(size_t) n] = r * g;
+
+        // A grain voice lasts exactly ceil (outLength) samples, whether or not its grains ran out.
+        outPos += 1.0;
+        if (outPos >= outLength)
+        {
+            aheadEnds = true;
+            ++n;
+            break;
+        }
     }
 
-    const auto l = ringLeft[(size_t) ringPos];
-    const auto r = ringRight[(size_t) ringPos];
-    ringLeft[(size_t) ringPos] = 0.0f;
-    ringRight[(size_t) ringPos] = 0.0f;
+    aheadCount = n;
+    attackLevel = env.attackLevel;
+}
 
-    if (++ringPos >= ringSize)
-        ringPos = 0;
+void SliceVoice::startNextGrain() noexcept
+{
+    auto* data = sample.get();
+    auto* source = data != nullptr ? data->source.get() : nullptr;
 
-    --grainCountdown;
+    if (grainsPending && readPos < sliceLength && source != nullptr)
+    {
+        readGrain (*source);
+        readPos += readPos < keepLength ? naturalHop : stretchHop;
+        firstGrain = false;
+    }
+    else
+    {
+        // Nothing more to read: the rings only drain.
+        grainsPending = false;
+    }
 
-    const auto g = envelope (outLength - outPos);
-
-    outPos += 1.0;
-    ended = outPos >= outLength;
-
-    return { l * g, r * g };
+    grainCountdown += grainSettings->hopSize;
 }
 
 void SliceVoice::readGrain (const SharedAudioSource& source) noexcept

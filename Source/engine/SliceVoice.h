@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/FourPointInterpolation.h"
 #include "engine/PatternScene.h"
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -66,15 +68,69 @@ struct SliceVoice
     /** Frees the voice at once, without a fade. */
     void stop() noexcept;
 
+    /** Forgets samples computed ahead; the sampler calls it when it (re)starts the voice. */
+    void clearRenderAhead() noexcept { aheadCount = aheadPos = 0; aheadEnds = false; }
+
 private:
-    /** One sample of either mode, before the stop fade; sets ended when the
-        voice is finished after (or instead of) this sample. */
-    std::pair<float, float> renderPlain (bool& ended) noexcept;
-    std::pair<float, float> renderGrain (bool& ended) noexcept;
+    /** A voice's own playback (everything but the delay and the stop fade)
+        depends only on what its trigger set, so it is computed in short runs,
+        in tight loops, and handed out one sample at a time. The fields that
+        the run advances (position, attackLevel, the grain state) are then up
+        to a run ahead of the sample being output. */
+    static constexpr int renderAhead = 32;
+    std::array<float, renderAhead> aheadLeft {};
+    std::array<float, renderAhead> aheadRight {};
+    int aheadCount = 0;
+    int aheadPos = 0;
+    bool aheadEnds = false; // the voice ends after the run's last sample
+
+    /** Computes the next run of the voice's mode; sets aheadEnds at its end. */
+    void renderAheadRun() noexcept;
+    void renderPlainRun() noexcept;
+    void renderGrainRun() noexcept;
+
+    /** Reads the grain now due, if any is left, and schedules the next one a hop later. */
+    void startNextGrain() noexcept;
 
     /** Overlap-adds one grain into the rings at the current output cell. */
     void readGrain (const SharedAudioSource& source) noexcept;
-
-    /** Attack ramp step, then the voice's level for a release ramp at remaining output samples. */
-    float envelope (double remaining) noexcept;
 };
+
+//==============================================================================
+// Only this pop is inline: the sampler calls it for sixteen voices at every
+// output sample.
+inline std::pair<float, float> SliceVoice::renderNextSample() noexcept
+{
+    // A delayed start stays silent, and no envelope or fade moves meanwhile.
+    if (delaySamples > 0)
+    {
+        --delaySamples;
+        return { 0.0f, 0.0f };
+    }
+
+    if (aheadPos >= aheadCount)
+        renderAheadRun();
+
+    std::pair<float, float> out { aheadLeft[(size_t) aheadPos], aheadRight[(size_t) aheadPos] };
+    ++aheadPos;
+    bool ended = aheadEnds && aheadPos >= aheadCount;
+
+    if (fading)
+    {
+        const auto f = (float) fadeLevel;
+        out.first *= f;
+        out.second *= f;
+        fadeLevel -= fadeStep;
+
+        if (fadeLevel <= 0.0)
+        {
+            fadeLevel = 0.0;
+            ended = true;
+        }
+    }
+
+    if (ended)
+        stop();
+
+    return out;
+}
