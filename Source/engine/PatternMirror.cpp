@@ -3,9 +3,52 @@
 // Message thread: the active pattern shown in the host parameters, and the
 // waveform overview the editor draws.
 
+#if defined (__SSE__) || defined (_M_X64)
+ #include <immintrin.h>
+ #define DALKO_THUMB_SSE 1
+#endif
+
 namespace
 {
     constexpr int thumbBins = 1024;
+
+    /** Extremes of x[0..n) folded into lo and hi. A value replaces an extreme
+        only when it compares greater (smaller), so NaN changes nothing. */
+    void foldMinMax (const float* x, int n, float& lo, float& hi) noexcept
+    {
+        int i = 0;
+       #if DALKO_THUMB_SSE
+        if (n >= 8)
+        {
+            // max_ps (v, acc) returns acc when either is NaN: the scalar rule below.
+            __m128 lo0 = _mm_set1_ps (lo), lo1 = lo0, hi0 = _mm_set1_ps (hi), hi1 = hi0;
+            for (; i + 8 <= n; i += 8)
+            {
+                const __m128 a = _mm_loadu_ps (x + i), b = _mm_loadu_ps (x + i + 4);
+                hi0 = _mm_max_ps (a, hi0);
+                hi1 = _mm_max_ps (b, hi1);
+                lo0 = _mm_min_ps (a, lo0);
+                lo1 = _mm_min_ps (b, lo1);
+            }
+            float l[8], h[8];
+            _mm_storeu_ps (l, lo0);
+            _mm_storeu_ps (l + 4, lo1);
+            _mm_storeu_ps (h, hi0);
+            _mm_storeu_ps (h + 4, hi1);
+            for (int k = 0; k < 8; ++k)
+            {
+                lo = l[k] < lo ? l[k] : lo;
+                hi = h[k] > hi ? h[k] : hi;
+            }
+        }
+       #endif
+        for (; i < n; ++i)
+        {
+            const float v = x[i];
+            hi = v > hi ? v : hi;
+            lo = v < lo ? v : lo;
+        }
+    }
 
     void sendNormalised (juce::AudioProcessorValueTreeState& apvts, const char* id, float normalised)
     {
@@ -78,15 +121,7 @@ void DalkoAudioProcessor::rebuildWaveformThumb (DalkoSampleData::Ptr data)
             // Both start at 0; the comparisons leave NaN samples out.
             float lo = 0.0f, hi = 0.0f;
             for (int ch = 0; ch < numChannels; ++ch)
-            {
-                const float* x = buffer.getReadPointer (ch);
-                for (int i = s; i < e; ++i)
-                {
-                    const float v = x[i];
-                    hi = v > hi ? v : hi;
-                    lo = v < lo ? v : lo;
-                }
-            }
+                foldMinMax (buffer.getReadPointer (ch) + s, e - s, lo, hi);
             peaks.setUnchecked (b, { lo, hi });
         }
     }
