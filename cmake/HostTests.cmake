@@ -1,1 +1,41 @@
-# Hosting tests: see below.
+# Hosting tests: load the built VST3 and LV2 bundles through JUCE's own
+# plug-in hosting classes, as a DAW would. JUCE is compiled again here with
+# hosting switched on, so this binary shares no code with the plug-in.
+set(DALKO_ARTEFACTS "${CMAKE_BINARY_DIR}/Dalko_artefacts/$<CONFIG>")
+
+juce_add_console_app(DalkoHostTests PRODUCT_NAME "DalkoHostTests")
+
+target_sources(DalkoHostTests PRIVATE
+    ${CMAKE_SOURCE_DIR}/tests/host/HostingTests.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+target_include_directories(DalkoHostTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+
+target_compile_definitions(DalkoHostTests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    DALKO_VST3_BUNDLE="${DALKO_ARTEFACTS}/VST3/Dalko.vst3"
+    DALKO_LV2_BUNDLE="${DALKO_ARTEFACTS}/LV2/Dalko.lv2"
+    DALKO_LV2_URI="${DALKO_LV2_URI}")
+
+target_link_libraries(DalkoHostTests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_audio_formats
+    juce::juce_gui_extra
+    juce::juce_recommended_config_flags
+    PkgConfig::AUDIOLIBS
+    GTest::gtest)
+
+add_dependencies(DalkoHostTests Dalko_VST3 Dalko_LV2)
+
+gtest_discover_tests(DalkoHostTests
+    TEST_PREFIX "Host."
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+
+# The LV2 bundle's Turtle files checked with Debian's LV2 tools.
+add_test(NAME LV2.Metadata
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/host/validate-lv2.sh
+            "${DALKO_ARTEFACTS}/LV2/Dalko.lv2" "${DALKO_LV2_URI}")

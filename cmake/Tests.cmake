@@ -1,11 +1,11 @@
 include(GoogleTest)
 
 # Engine and widget tests: one binary over the plug-in's shared code.
+# (tests/host and tests/fuzz build binaries of their own.)
 file(GLOB_RECURSE DALKO_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/tests/support/*.cpp
     ${CMAKE_SOURCE_DIR}/tests/engine/*.cpp
-    ${CMAKE_SOURCE_DIR}/tests/ui/*.cpp
-    ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/ui/*.cpp)
 
 add_executable(DalkoTests ${DALKO_TEST_SOURCES})
 target_include_directories(DalkoTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)

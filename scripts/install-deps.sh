@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   juce-modules-source lv2-dev
   libflac-dev libvorbis-dev libogg-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev

@@ -2,12 +2,22 @@
 
 #include <juce_events/juce_events.h>
 
+namespace juce
+{
+    // JUCE's own per-platform message pump; the plug-in builds without modal
+    // loops, so the tests drive the queue through it directly.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace dalko::test
 {
-    /** Runs the message loop of the calling (message) thread for about ms milliseconds,
-        so that timers and async callbacks fire. */
+    /** Runs the message loop of the calling (message) thread for about ms
+        milliseconds, so that timers and async callbacks fire. */
     inline void runMessageLoopFor (int ms)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
     }
 }
