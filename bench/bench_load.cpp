@@ -117,7 +117,11 @@ static void BM_LoadFreshBank (benchmark::State& state)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
+    // Argument 0: the default scenes (TRANSIENT); 1: every scene in GRID mode.
     DalkoAudioProcessor p;
+    if (state.range (0) == 1)
+        for (auto& scene : p.scenes)
+            scene.sliceMode.store (true);
     p.loadFile (loopFile(), DalkoAudioProcessor::freshBank); // warm the page cache and the heap
 
     double loadTotal = 0.0, decodeTotal = 0.0;
@@ -148,4 +152,4 @@ static void BM_LoadFreshBank (benchmark::State& state)
 }
 
 BENCHMARK (BM_PlainDecode)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
-BENCHMARK (BM_LoadFreshBank)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (BM_LoadFreshBank)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);

@@ -14,15 +14,6 @@ namespace
     {
         return juce::jlimit (0, DalkoAudioProcessor::numScenes - 1, index);
     }
-
-    // The loop-tempo rule: one loop spans bars x 4 beats.
-    double loopTempo (const SharedAudioSource& source, int bars) noexcept
-    {
-        const double length = source.buffer.getNumSamples();
-        if (source.sampleRate <= 0.0 || length < 1.0)
-            return 120.0;
-        return (std::max (bars, 1) * 4.0) / (length / source.sampleRate) * 60.0;
-    }
 }
 
 juce::String DalkoAudioProcessor::encodePatterns() const
@@ -106,7 +97,8 @@ void DalkoAudioProcessor::decodeSceneParams (const juce::String& text)
             continue;
 
         const int bars = std::max (scenes[(size_t) i].bars.load (std::memory_order_relaxed), 1);
-        const double bpm = loopTempo (*data->source, bars);
+        const double bpm = SliceEngine::loopTempo (data->source->buffer.getNumSamples(),
+                                                   data->source->sampleRate, bars);
 
         // The audio thread reads the active data's tempo at every block.
         const bool suspend = (i == active);
