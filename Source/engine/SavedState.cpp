@@ -16,6 +16,21 @@ namespace
     const juce::Identifier dalkoActivePatternId ("dalkoActivePattern");
     const juce::Identifier dalkoLocksId ("dalkoLocks");
     const juce::Identifier dalkoEditScopeGlobalId ("dalkoEditScopeGlobal");
+
+    /** The text of a binary XML block must be UTF-8: JUCE would otherwise
+        build a string from broken sequences, which its parser and tokeniser
+        then read past the end of. Blocks that fail the framing checks pass
+        here and are turned down by JUCE's own reader. */
+    bool holdsValidText (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8)
+            return true;
+
+        const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        const int length = std::min (sizeInBytes - 8, storedLength);
+        return length <= 0
+            || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
+    }
 }
 
 void DalkoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -44,7 +59,7 @@ void DalkoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    if (data == nullptr || ! holdsValidText (data, sizeInBytes))
         return;
 
     auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -36,4 +36,4 @@ trap 'rm -rf "$home"' EXIT
 
 # ASan's leak check would report JUCE's process-lifetime singletons.
 HOME="$home" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./build/fuzz/StateFuzzer -max_total_time=60 -max_len=4096 -print_final_stats=1 "$corpus"
+  ./build/fuzz/StateFuzzer -max_total_time=60 -max_len=4096 -artifact_prefix=build/fuzz/ -print_final_stats=1 "$corpus"

@@ -182,6 +182,7 @@ TEST (SavedState, BlocksThatAreNotOursChangeNothing)
         { "unparsable xml", withBytes ([] (auto& b) { b[9] = '!'; b[10] = '<'; }) },
         { "other root tag", blockOf ("Presets", { { "dalkoActivePattern", 7 } }) },
         { "random bytes", noise },
+        { "broken UTF-8", withBytes ([] (auto& b) { b[30] = (char) 0xe2; b[31] = 'A'; }) },
         { "random after magic", withBytes ([&] (auto& b) { b.copyFrom (noise.getData(), 8, b.getSize() - 8); }) },
     };
 

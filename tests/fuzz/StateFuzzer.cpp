@@ -39,7 +39,9 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juceInit;
+    // Never shut down: libFuzzer exits through exit(), after which JUCE's
+    // shutdown would run against already destroyed statics.
+    juce::initialiseJuce_GUI();
     writeFixtureLoop();
     return 0;
 }
@@ -54,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const auto* body = data + 1;
     const int bodySize = (int) std::min<std::size_t> (size - 1, 1 << 20);
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (body), bodySize);
+    // A juce::String always holds valid UTF-8; the decoders rely on that.
+    const auto* chars = reinterpret_cast<const char*> (body);
+    const bool validText = juce::CharPointer_UTF8::isValidString (chars, bodySize);
+    const auto text = validText ? juce::String::fromUTF8 (chars, bodySize) : juce::String();
 
     switch (data[0] % 4)
     {
