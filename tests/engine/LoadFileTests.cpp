@@ -251,7 +251,7 @@ TEST (LoadFile, NothingSoundsAfterALoad)
     EXPECT_NE (p.scenes[0].sample.get(), oldData);
 
     EXPECT_FALSE (p.auditionPlaying);
-    // AUDITION-PENDING EXPECT_EQ (p.sampler.auditionSample, p.scenes[0].sample);
+    EXPECT_EQ (p.sampler.auditionSample, p.scenes[0].sample);
     for (int i = 0; i < 64; ++i)
     {
         const auto out = p.sampler.renderNextSample();
