@@ -19,18 +19,6 @@ namespace
             && a.sliceMode == b.sliceMode && a.gridDiv == b.gridDiv && a.bars == b.bars;
     }
 
-    // Transitional: the sampler's audition field arrives with the sampler
-    // itself; until then the assignment is skipped. Replace with a plain
-    // assignment once DalkoSampler::auditionSample exists everywhere.
-    template <typename Sampler>
-    auto setAuditionSample (Sampler& s, const DalkoSampleData::Ptr& d, int) -> decltype (s.auditionSample = d, void())
-    {
-        s.auditionSample = d;
-    }
-
-    template <typename Sampler>
-    void setAuditionSample (Sampler&, const DalkoSampleData::Ptr&, long) {}
-
     void copySlicing (const DalkoSampleData& from, DalkoSampleData& to)
     {
         to.sliceStarts = from.sliceStarts;
@@ -142,7 +130,7 @@ int DalkoAudioProcessor::loadFile (const juce::File& file, BankPolicy policy)
         if (replaceSteps[(size_t) i])
             scenes[(size_t) i].steps.swapWith (newSteps[(size_t) i]);
     }
-    setAuditionSample (sampler, scenes[0].sample, 0);
+    sampler.auditionSample = scenes[0].sample;
     auditionPlaying = false;
     sampler.stopAllVoices();
     suspendProcessing (false);

@@ -74,18 +74,6 @@ namespace
         return steps == range (steps.size());
     }
 
-    // Until the sampler with its audition field is merged, its stub makes no
-    // sound and the test below has nothing to check.
-    template <typename Sampler>
-    constexpr auto hasRealSampler (int) -> decltype (std::declval<Sampler&>().auditionSample, true) { return true; }
-    template <typename Sampler>
-    constexpr bool hasRealSampler (long) { return false; }
-
-    template <typename Sampler>
-    auto auditionSampleOf (Sampler& s, int) -> decltype (s.auditionSample.get()) { return s.auditionSample.get(); }
-    template <typename Sampler>
-    DalkoSampleData* auditionSampleOf (Sampler&, long) { return nullptr; }
-
     /** Two bars of clicks at 44.1 kHz: 16 onsets, 16 GRID slices at 1/16 over two bars. */
     constexpr int loopLength = 88200;
 }
@@ -244,9 +232,6 @@ TEST (LoadFile, NothingSoundsAfterALoad)
     const auto wav = tmp.file ("loop.wav");
     ASSERT_TRUE (writeWav (wav, 2, loopLength));
 
-    if (! hasRealSampler<DalkoSampler> (0))
-        GTEST_SKIP() << "the sampler is still a stub";
-
     DalkoAudioProcessor p;
     p.prepareToPlay (44100.0, 512);
     ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), 0);
@@ -266,7 +251,7 @@ TEST (LoadFile, NothingSoundsAfterALoad)
     EXPECT_NE (p.scenes[0].sample.get(), oldData);
 
     EXPECT_FALSE (p.auditionPlaying);
-    EXPECT_EQ (auditionSampleOf (p.sampler, 0), p.scenes[0].sample.get());
+    EXPECT_EQ (p.sampler.auditionSample, p.scenes[0].sample);
     for (int i = 0; i < 64; ++i)
     {
         const auto out = p.sampler.renderNextSample();
