@@ -1,37 +1,19 @@
 #include "engine/SliceEngine.h"
+#include "engine/ParallelWork.h"
+#include "engine/SimdLanes.h"
+#include "engine/TransientDetector.h"
 #include "PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-// Message thread only. Every type, constant and order of arithmetic below is
-// deliberate: slice positions are stored in projects and must come out the
-// same on every load.
+// Message thread only (plus the helper threads it starts and joins). Every
+// type, constant and order of arithmetic below is deliberate: slice positions
+// and scores are stored in projects and must come out the same on every load.
 
 namespace
 {
-    constexpr int rmsWindow = 512;
-    constexpr int rmsHop = 128;
-    constexpr int envelopeRadius = 16; // the envelope averages 33 samples
-
-    /** Sum of x² over every channel and the samples [start, end); squares in
-        float, accumulated in double. */
-    double sumOfSquares (const juce::AudioBuffer<float>& buffer, int start, int end)
-    {
-        double sum = 0.0;
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        {
-            const float* x = buffer.getReadPointer (ch);
-
-            for (int i = start; i < end; ++i)
-                sum += x[i] * x[i];
-        }
-
-        return sum;
-    }
-
     juce::Array<int> gridStarts (const juce::AudioBuffer<float>& buffer, double sampleRate,
                                  int gridDiv, int bars)
     {
@@ -56,189 +38,162 @@ namespace
         return starts;
     }
 
-    /** Onset search with the per-rate constants and reusable scratch space. */
-    class TransientFinder
+    /** The per-sample channel mean that the scores filter, for the samples
+        [begin, end) of the buffer, into mono[0 … end − begin): the channel
+        sum from 0.0f, then divided by the channel count. Dividing by a power
+        of two equals multiplying by its exact reciprocal, which is cheaper. */
+    void channelMean (const juce::AudioBuffer<float>& buffer, int begin, int end, float channelDivisor, float* mono)
     {
-    public:
-        TransientFinder (const juce::AudioBuffer<float>& b, double sampleRate)
-            : buffer (b),
-              length (b.getNumSamples()),
-              numChannels (b.getNumChannels()),
-              last (length - 1),
-              afterWindow (std::max ((int) std::trunc (0.01 * sampleRate), 1)),
-              beforeWindow (std::max ((int) std::trunc (0.02 * sampleRate), 1)),
-              preRoll ((int) std::trunc (0.0015 * sampleRate))
+        const int n = end - begin;
+
+        if (buffer.getNumChannels() < 1)
         {
+            std::fill (mono, mono + n, 0.0f); // 0.0f ÷ 1
+            return;
         }
 
-        /** Refines the onset of the frame whose window ends at frameEnd to
-            the point where the envelope before its peak falls to a fifth. */
-        int refine (int frameEnd)
+        const float* first = buffer.getReadPointer (0) + begin;
+
+        for (int j = 0; j < n; ++j)
+            mono[j] = 0.0f + first[j];
+
+        for (int ch = 1; ch < buffer.getNumChannels(); ++ch)
         {
-            const int lo = juce::jlimit (0, last, frameEnd - beforeWindow);
-            const int hi = juce::jlimit (0, last, frameEnd + afterWindow);
+            const float* x = buffer.getReadPointer (ch) + begin;
 
-            if (hi - lo <= 1)
-                return juce::jlimit (0, last, frameEnd);
-
-            // |channel sum| once per sample, then the 33-sample means; the
-            // means are summed directly (not slid) so no rounding builds up.
-            const int magStart = std::max (lo - envelopeRadius, 0);
-            const int magEnd = std::min (hi + envelopeRadius, last) + 1;
-            magnitudes.resize ((size_t) (magEnd - magStart));
-
-            for (int i = magStart; i < magEnd; ++i)
-            {
-                float sum = 0.0f;
-
-                for (int ch = 0; ch < numChannels; ++ch)
-                    sum += buffer.getSample (ch, i);
-
-                magnitudes[(size_t) (i - magStart)] = std::abs (sum);
-            }
-
-            const int numEnv = hi - lo + 1;
-            envelope.resize ((size_t) numEnv);
-            float peak = 0.0f;
-            int peakIndex = 0;
-
-            for (int k = 0; k < numEnv; ++k)
-            {
-                const int from = std::max (lo + k - envelopeRadius, 0);
-                const int to = std::min (lo + k + envelopeRadius, last);
-                float e = 0.0f;
-
-                if (to >= from)
-                {
-                    double sum = 0.0;
-
-                    for (int i = from; i <= to; ++i)
-                        sum += magnitudes[(size_t) (i - magStart)];
-
-                    e = (float) (sum / (double) (to - from + 1));
-                }
-
-                envelope[(size_t) k] = e;
-
-                if (e > peak)
-                {
-                    peak = e;
-                    peakIndex = k;
-                }
-            }
-
-            int p = frameEnd;
-
-            if (peak > 0.0f)
-            {
-                const double floorLevel = 0.2 * (double) peak;
-                int onset = 0;
-
-                for (int k = peakIndex; k >= 1; --k)
-                {
-                    if ((double) envelope[(size_t) k] <= floorLevel)
-                    {
-                        onset = k;
-                        break;
-                    }
-                }
-
-                p = lo + onset - preRoll;
-            }
-
-            return juce::jlimit (0, last, p);
+            for (int j = 0; j < n; ++j)
+                mono[j] += x[j];
         }
 
-        const juce::AudioBuffer<float>& buffer;
-        const int length, numChannels, last;
-        const int afterWindow, beforeWindow, preRoll;
+        int exponent = 0;
 
-    private:
-        std::vector<float> magnitudes, envelope;
-    };
+        if (std::frexp (channelDivisor, &exponent) == 0.5f)
+        {
+            const float reciprocal = 1.0f / channelDivisor;
 
-    juce::Array<int> transientStarts (const juce::AudioBuffer<float>& buffer, double sampleRate, float threshold)
+            for (int j = 0; j < n; ++j)
+                mono[j] = mono[j] * reciprocal;
+        }
+        else
+        {
+            for (int j = 0; j < n; ++j)
+                mono[j] = mono[j] / channelDivisor;
+        }
+    }
+
+    /** Scores the non-empty slices [from[i], to[i]) that it takes from the
+        queue, eight at a time: each lane runs one slice's filter and sums
+        exactly as a lone loop would, the lanes only share the instructions.
+        The lanes read the buffer through short transposed blocks. */
+    void scoreSlices (const juce::AudioBuffer<float>& buffer, float alpha, float channelDivisor,
+                      const std::vector<int>& from, const std::vector<int>& to,
+                      ParallelWork::Queue& queue, std::vector<float>& scores)
     {
-        const int length = buffer.getNumSamples();
-        const int numChannels = buffer.getNumChannels();
+        constexpr int lanes = 8;
+        constexpr int chunk = 256;
+        float block[chunk * lanes];
+        float mono[chunk];
+        SimdLanes::Float4 y[lanes / 4] = {};
+        SimdLanes::Double2 ex[lanes / 2] = {}, ey[lanes / 2] = {};
+        int slice[lanes], position[lanes], remaining[lanes];
+        int claimed = 0, claimedEnd = 0, active = 0;
 
-        if (sampleRate <= 0.0 || length < 1 || numChannels < 1)
-            return {};
-
-        const int numFrames = (length + rmsHop - 1) / rmsHop;
-
-        if (numFrames < 3)
-            return { 0 };
-
-        // Positive RMS flux per frame.
-        std::vector<float> flux ((size_t) numFrames, 0.0f);
-        float previousRms = 0.0f;
-        float largest = 0.0f;
-
-        for (int f = 0; f < numFrames; ++f)
+        const auto nextSlice = [&]
         {
-            const int start = rmsHop * f;
-            const int end = std::min (start + rmsWindow, length);
-            const auto n = (juce::int64) (end - start) * numChannels;
-            const auto rms = (float) std::sqrt (sumOfSquares (buffer, start, end) / (double) std::max (n, (juce::int64) 1));
-
-            if (f > 0)
+            for (;;)
             {
-                flux[(size_t) f] = std::max (rms - previousRms, 0.0f);
-                largest = std::max (largest, flux[(size_t) f]);
+                while (claimed < claimedEnd)
+                {
+                    const int i = claimed++;
+
+                    if (from[(size_t) i] < to[(size_t) i])
+                        return i;
+                }
+
+                if (! queue.next (claimed, claimedEnd))
+                    return -1;
+            }
+        };
+
+        const auto startLane = [&] (int l)
+        {
+            slice[l] = nextSlice();
+
+            if (slice[l] < 0)
+                return;
+
+            position[l] = from[(size_t) slice[l]];
+            remaining[l] = to[(size_t) slice[l]] - position[l];
+            y[l / 4][l % 4] = 0.0f;
+            ex[l / 2][l % 2] = ey[l / 2][l % 2] = 0.0;
+            ++active;
+        };
+
+        for (int l = 0; l < lanes; ++l)
+            startLane (l);
+
+        while (active > 0)
+        {
+            int steps = chunk;
+
+            for (int l = 0; l < lanes; ++l)
+                if (slice[l] >= 0)
+                    steps = std::min (steps, remaining[l]);
+
+            // Idle lanes run on zeros; their results are never read.
+            for (int l = 0; l < lanes; ++l)
+            {
+                if (slice[l] >= 0)
+                {
+                    channelMean (buffer, position[l], position[l] + steps, channelDivisor, mono);
+
+                    // Eight lanes read sixteen or more streams at once, too
+                    // many for the hardware prefetcher; fetch the next round.
+                    const int ahead = std::min (remaining[l] - steps, chunk);
+
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        for (int j = 0; j < ahead; j += 16)
+                            __builtin_prefetch (buffer.getReadPointer (ch) + position[l] + steps + j);
+                }
+                else
+                    std::fill (mono, mono + steps, 0.0f);
+
+                for (int s = 0; s < steps; ++s)
+                    block[s * lanes + l] = mono[s];
             }
 
-            previousRms = rms;
+            for (int s = 0; s < steps; ++s)
+            {
+                for (int h = 0; h < lanes / 4; ++h)
+                {
+                    const auto x = SimdLanes::load (block + s * lanes + 4 * h);
+                    y[h] = y[h] + (x - y[h]) * alpha;
+                    const auto xx = x * x;
+                    const auto yy = y[h] * y[h];
+                    ex[2 * h] += SimdLanes::lowToDoubles (xx);
+                    ex[2 * h + 1] += SimdLanes::highToDoubles (xx);
+                    ey[2 * h] += SimdLanes::lowToDoubles (yy);
+                    ey[2 * h + 1] += SimdLanes::highToDoubles (yy);
+                }
+            }
+
+            for (int l = 0; l < lanes; ++l)
+            {
+                if (slice[l] < 0)
+                    continue;
+
+                position[l] += steps;
+                remaining[l] -= steps;
+
+                if (remaining[l] == 0)
+                {
+                    const double e = ex[l / 2][l % 2];
+                    scores[(size_t) slice[l]] = e > 1.0e-9 ? (float) juce::jlimit (0.0, 1.0, ey[l / 2][l % 2] / e) : 0.5f;
+                    --active;
+                    startLane (l);
+                }
+            }
         }
-
-        const float norm = std::max (1.0e-9f, largest);
-
-        for (auto& d : flux)
-            d /= norm;
-
-        const float t = threshold >= 0.0f ? 0.04f + 0.56f * std::min (threshold, 1.0f) : 0.04f;
-        const int minPeakDistance = std::max ((int) std::lround (0.04 * sampleRate * 0.0078125), 1);
-
-        TransientFinder finder (buffer, sampleRate);
-        juce::Array<int> accepted;
-        int lastPeak = -minPeakDistance;
-
-        for (int f = 1; f <= numFrames - 2; ++f)
-        {
-            const float d = flux[(size_t) f];
-
-            if (! (d >= t && d >= flux[(size_t) f - 1] && d >= flux[(size_t) f + 1] && f - lastPeak >= minPeakDistance))
-                continue;
-
-            const int p = finder.refine (rmsHop * f + rmsWindow);
-
-            // A refined onset too close to the previous one is the same hit.
-            if (accepted.isEmpty() || p > accepted.getLast() + finder.afterWindow)
-                accepted.add (p);
-
-            lastPeak = f;
-        }
-
-        if (accepted.isEmpty())
-            return { 0 };
-
-        // A loud lead-in is part of the loop and keeps its own slice at 0;
-        // a quiet one (count-in, silence) belongs to no slice.
-        const int first = accepted.getFirst();
-
-        if (first >= 1)
-        {
-            const int leadLength = std::min (first, length);
-            const double fileRms = std::sqrt (sumOfSquares (buffer, 0, length)
-                                              / std::max ((double) length * numChannels, 1.0));
-            const double leadRms = std::sqrt (sumOfSquares (buffer, 0, leadLength)
-                                              / std::max ((double) numChannels * leadLength, 1.0));
-
-            if (leadRms > 0.3 * fileRms)
-                accepted.insert (0, 0);
-        }
-
-        return accepted;
     }
 }
 
@@ -269,42 +224,37 @@ juce::Array<float> SliceEngine::computeSliceScores (const juce::AudioBuffer<floa
     if (length <= 0 || n == 0)
         return scores;
 
-    scores.ensureStorageAllocated (n);
-
     // One-pole low-pass at 200 Hz, in single precision.
     const float alpha = 1.0f - std::exp (-1256.6371f / (float) std::max (sampleRate, 1.0));
     const float channelDivisor = (float) std::max (numChannels, 1);
+
+    // A slice that is empty after clamping scores 0.5.
+    std::vector<int> from ((size_t) n), to ((size_t) n);
+    std::vector<float> result ((size_t) n, 0.5f);
+    juce::int64 work = 0;
 
     for (int i = 0; i < n; ++i)
     {
         const int a = juce::jlimit (0, length, starts[i]);
         const int b = juce::jlimit (0, length, i + 1 < n ? starts[i + 1] : length);
+        from[(size_t) i] = a;
+        to[(size_t) i] = b;
 
-        if (a >= b)
-        {
-            scores.add (0.5f);
-            continue;
-        }
-
-        float y = 0.0f;
-        double ex = 0.0, ey = 0.0;
-
-        for (int j = a; j < b; ++j)
-        {
-            float x = 0.0f;
-
-            for (int ch = 0; ch < numChannels; ++ch)
-                x += buffer.getSample (ch, j);
-
-            x = x / channelDivisor;
-            y = y + (x - y) * alpha;
-            ex += x * x;
-            ey += y * y;
-        }
-
-        scores.add (ex > 1.0e-9 ? (float) juce::jlimit (0.0, 1.0, ey / ex) : 0.5f);
+        if (a < b)
+            work += b - a;
     }
 
+    if (work > 0)
+    {
+        ParallelWork::Queue queue (n, 4);
+
+        ParallelWork::run (ParallelWork::workersFor (work * std::max (numChannels, 4)), [&]
+        {
+            scoreSlices (buffer, alpha, channelDivisor, from, to, queue, result);
+        });
+    }
+
+    scores.addArray (result.data(), n);
     return scores;
 }
 
@@ -322,7 +272,7 @@ void DalkoAudioProcessor::applySlicingFor (const PatternScene& scene, DalkoSampl
     data.bpm.store (SliceEngine::loopTempo (buffer.getNumSamples(), sampleRate, bars), std::memory_order_relaxed);
 
     auto starts = settings.sliceMode ? gridStarts (buffer, sampleRate, settings.gridDiv, bars)
-                                     : transientStarts (buffer, sampleRate, settings.threshold);
+                                     : TransientDetector::findStarts (buffer, sampleRate, settings.threshold);
 
     if (starts.isEmpty())
         starts.add (0);
