@@ -12,6 +12,16 @@
     computes bit-for-bit what the same scalar code would: lanes run
     independent sums side by side and never split one sum.
     Any thread; no state. */
+/** Marks a kernel to be built twice, for AVX2 and for the baseline, with
+    the choice made once at load time (GCC on x86-64 Linux; elsewhere one
+    baseline build). Both builds do the same IEEE operations, and the build
+    never contracts to FMA, so the choice cannot change a result. */
+#if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__) && defined (__linux__)
+ #define SIMD_LANES_KERNEL __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define SIMD_LANES_KERNEL
+#endif
+
 namespace SimdLanes
 {
     typedef float Float4 __attribute__ ((vector_size (16)));

@@ -38,53 +38,63 @@ namespace
         return starts;
     }
 
-    /** The per-sample channel mean that the scores filter, for the samples
-        [begin, end) of the buffer, into mono[0 … end − begin): the channel
-        sum from 0.0f, then divided by the channel count. Dividing by a power
-        of two equals multiplying by its exact reciprocal, which is cheaper. */
-    void channelMean (const juce::AudioBuffer<float>& buffer, int begin, int end, float channelDivisor, float* mono)
+    /** The per-sample channel mean that the scores filter: the channel sum
+        from 0.0f, then divided by the channel count (0 without channels).
+        Dividing by a power of two equals multiplying by its exact
+        reciprocal, which is much cheaper. */
+    class ChannelMean
     {
-        const int n = end - begin;
-
-        if (buffer.getNumChannels() < 1)
+    public:
+        ChannelMean (const juce::AudioBuffer<float>& buffer, float channelDivisor)
+            : channels (buffer.getArrayOfReadPointers()),
+              numChannels (buffer.getNumChannels()),
+              divisor (channelDivisor),
+              reciprocal (1.0f / channelDivisor)
         {
-            std::fill (mono, mono + n, 0.0f); // 0.0f ÷ 1
-            return;
+            int exponent = 0;
+            powerOfTwo = std::frexp (channelDivisor, &exponent) == 0.5f;
         }
 
-        const float* first = buffer.getReadPointer (0) + begin;
-
-        for (int j = 0; j < n; ++j)
-            mono[j] = 0.0f + first[j];
-
-        for (int ch = 1; ch < buffer.getNumChannels(); ++ch)
+        /** The means of the samples [from, from + n) into mono[0 … n). */
+        void compute (int from, int n, float* mono) const noexcept
         {
-            const float* x = buffer.getReadPointer (ch) + begin;
+            std::fill (mono, mono + n, 0.0f);
 
-            for (int j = 0; j < n; ++j)
-                mono[j] += x[j];
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const float* x = channels[ch] + from;
+
+                for (int j = 0; j < n; ++j)
+                    mono[j] += x[j];
+            }
+
+            if (powerOfTwo)
+                for (int j = 0; j < n; ++j)
+                    mono[j] = mono[j] * reciprocal;
+            else
+                for (int j = 0; j < n; ++j)
+                    mono[j] = mono[j] / divisor;
         }
 
-        int exponent = 0;
-
-        if (std::frexp (channelDivisor, &exponent) == 0.5f)
+        void prefetch (int from, int count) const noexcept
         {
-            const float reciprocal = 1.0f / channelDivisor;
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int j = 0; j < count; j += 16)
+                    __builtin_prefetch (channels[ch] + from + j);
+        }
 
-            for (int j = 0; j < n; ++j)
-                mono[j] = mono[j] * reciprocal;
-        }
-        else
-        {
-            for (int j = 0; j < n; ++j)
-                mono[j] = mono[j] / channelDivisor;
-        }
-    }
+    private:
+        const float* const* channels;
+        const int numChannels;
+        const float divisor, reciprocal;
+        bool powerOfTwo = false;
+    };
 
     /** Scores the non-empty slices [from[i], to[i]) that it takes from the
         queue, eight at a time: each lane runs one slice's filter and sums
         exactly as a lone loop would, the lanes only share the instructions.
         The lanes read the buffer through short transposed blocks. */
+    SIMD_LANES_KERNEL
     void scoreSlices (const juce::AudioBuffer<float>& buffer, float alpha, float channelDivisor,
                       const std::vector<int>& from, const std::vector<int>& to,
                       ParallelWork::Queue& queue, std::vector<float>& scores)
@@ -92,7 +102,12 @@ namespace
         constexpr int lanes = 8;
         constexpr int chunk = 256;
         float block[chunk * lanes];
-        float mono[chunk];
+        float monoSpace[lanes][chunk];
+        float* mono[lanes];
+        const ChannelMean mean (buffer, channelDivisor);
+
+        for (int l = 0; l < lanes; ++l)
+            mono[l] = monoSpace[l];
         SimdLanes::Float4 y[lanes / 4] = {};
         SimdLanes::Double2 ex[lanes / 2] = {}, ey[lanes / 2] = {};
         int slice[lanes], position[lanes], remaining[lanes];
@@ -140,27 +155,44 @@ namespace
                 if (slice[l] >= 0)
                     steps = std::min (steps, remaining[l]);
 
-            // Idle lanes run on zeros; their results are never read.
+            // The lanes' next samples, transposed four by four so that each
+            // step reads its eight inputs at once. Idle lanes run on zeros;
+            // their results are never read.
             for (int l = 0; l < lanes; ++l)
             {
                 if (slice[l] >= 0)
-                {
-                    channelMean (buffer, position[l], position[l] + steps, channelDivisor, mono);
-
-                    // Eight lanes read sixteen or more streams at once, too
-                    // many for the hardware prefetcher; fetch the next round.
-                    const int ahead = std::min (remaining[l] - steps, chunk);
-
-                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                        for (int j = 0; j < ahead; j += 16)
-                            __builtin_prefetch (buffer.getReadPointer (ch) + position[l] + steps + j);
-                }
+                    mean.compute (position[l], steps, mono[l]);
                 else
-                    std::fill (mono, mono + steps, 0.0f);
-
-                for (int s = 0; s < steps; ++s)
-                    block[s * lanes + l] = mono[s];
+                    std::fill (mono[l], mono[l] + steps, 0.0f);
             }
+
+            for (int h = 0; h < lanes / 4; ++h)
+            {
+                const float* const* m = mono + 4 * h;
+                int s = 0;
+
+                for (; s + 4 <= steps; s += 4)
+                {
+                    const auto t0 = __builtin_shufflevector (SimdLanes::load (m[0] + s), SimdLanes::load (m[1] + s), 0, 4, 1, 5);
+                    const auto t1 = __builtin_shufflevector (SimdLanes::load (m[0] + s), SimdLanes::load (m[1] + s), 2, 6, 3, 7);
+                    const auto t2 = __builtin_shufflevector (SimdLanes::load (m[2] + s), SimdLanes::load (m[3] + s), 0, 4, 1, 5);
+                    const auto t3 = __builtin_shufflevector (SimdLanes::load (m[2] + s), SimdLanes::load (m[3] + s), 2, 6, 3, 7);
+                    SimdLanes::store (block + (s + 0) * lanes + 4 * h, __builtin_shufflevector (t0, t2, 0, 1, 4, 5));
+                    SimdLanes::store (block + (s + 1) * lanes + 4 * h, __builtin_shufflevector (t0, t2, 2, 3, 6, 7));
+                    SimdLanes::store (block + (s + 2) * lanes + 4 * h, __builtin_shufflevector (t1, t3, 0, 1, 4, 5));
+                    SimdLanes::store (block + (s + 3) * lanes + 4 * h, __builtin_shufflevector (t1, t3, 2, 3, 6, 7));
+                }
+
+                for (; s < steps; ++s)
+                    for (int i = 0; i < 4; ++i)
+                        block[s * lanes + 4 * h + i] = m[i][s];
+            }
+
+            // Eight lanes read sixteen or more streams at once, too many for
+            // the hardware prefetcher: fetch the next round's samples.
+            for (int l = 0; l < lanes; ++l)
+                if (slice[l] >= 0)
+                    mean.prefetch (position[l] + steps, std::min (remaining[l] - steps, chunk));
 
             for (int s = 0; s < steps; ++s)
             {

@@ -49,6 +49,7 @@ namespace
         firstFrame + count), count ≤ tileFrames, into sums. Samples past the
         end of the buffer enter as +0.0, which leaves a sum of squares (never
         -0.0) unchanged, so clipped windows need no separate path. */
+    SIMD_LANES_KERNEL
     void sumFrameTile (const juce::AudioBuffer<float>& buffer, int firstFrame, int count,
                        double* sums, std::vector<double>& scratch)
     {
@@ -103,28 +104,27 @@ namespace
         std::copy (acc, acc + count, sums);
     }
 
-    /** Window sums of all numFrames frames. */
-    std::vector<double> frameSums (const juce::AudioBuffer<float>& buffer, int numFrames)
+    /** e[k] = the mean of m[k] … m[k + 32] for k in [0, count), count a
+        multiple of the lane count: 33 serial double adds per point, the
+        points side by side. */
+    SIMD_LANES_KERNEL
+    void fullEnvelopeMeans (const double* m, int count, float* e)
     {
-        std::vector<double> sums ((size_t) numFrames);
-        const int numTiles = (numFrames + tileFrames - 1) / tileFrames;
-        ParallelWork::Queue queue (numTiles, 16);
-
-        ParallelWork::run (ParallelWork::workersFor ((juce::int64) buffer.getNumSamples() * buffer.getNumChannels() * hopsPerWindow),
-                           [&]
+        for (int k = 0; k < count; k += lanes)
         {
-            std::vector<double> scratch;
-            int begin, end;
+            SimdLanes::Double2 a[pairs] = {};
 
-            while (queue.next (begin, end))
-                for (int tile = begin; tile < end; ++tile)
-                {
-                    const int first = tile * tileFrames;
-                    sumFrameTile (buffer, first, std::min (tileFrames, numFrames - first), sums.data() + first, scratch);
-                }
-        });
+            for (int t = 0; t < envelopeWidth; ++t)
+                for (int i = 0; i < pairs; ++i)
+                    a[i] += SimdLanes::load (m + k + t + 2 * i);
 
-        return sums;
+            for (int i = 0; i < pairs; ++i)
+            {
+                const auto mean = a[i] / (double) envelopeWidth;
+                e[k + 2 * i] = (float) mean[0];
+                e[k + 2 * i + 1] = (float) mean[1];
+            }
+        }
     }
 
     /** Onset refinement with the per-rate constants and reusable scratch
@@ -157,44 +157,38 @@ namespace
             // means are summed directly (not slid) so no rounding builds up.
             const int magStart = std::max (lo - envelopeRadius, 0);
             const int magEnd = std::min (hi + envelopeRadius, last) + 1;
-            magnitudes.resize ((size_t) (magEnd - magStart));
+            const int numMags = magEnd - magStart;
+            channelSums.assign ((size_t) numMags, 0.0f);
+            magnitudes.resize ((size_t) numMags);
 
-            for (int i = magStart; i < magEnd; ++i)
+            for (int ch = 0; ch < numChannels; ++ch)
             {
-                float sum = 0.0f;
+                const float* x = buffer.getReadPointer (ch) + magStart;
 
-                for (int ch = 0; ch < numChannels; ++ch)
-                    sum += buffer.getReadPointer (ch)[i];
-
-                magnitudes[(size_t) (i - magStart)] = (double) std::abs (sum);
+                for (int i = 0; i < numMags; ++i)
+                    channelSums[(size_t) i] += x[i];
             }
+
+            for (int i = 0; i < numMags; ++i)
+                magnitudes[(size_t) i] = (double) std::abs (channelSums[(size_t) i]);
 
             const int numEnv = hi - lo + 1;
             envelope.resize ((size_t) numEnv);
 
             // Points whose 33 samples all lie inside the buffer run in lanes.
             const int fullFrom = std::max (0, envelopeRadius - lo);
-            const int fullTo = std::min (numEnv - 1, last - envelopeRadius - lo);
+            const int fullCount = std::max (0, std::min (numEnv - 1, last - envelopeRadius - lo) - fullFrom + 1);
+            const int laneEnd = fullFrom + fullCount - fullCount % lanes;
 
-            for (int k = 0; k < numEnv;)
+            if (laneEnd > fullFrom)
+                fullEnvelopeMeans (magnitudes.data() + (lo + fullFrom - envelopeRadius - magStart),
+                                   laneEnd - fullFrom, envelope.data() + fullFrom);
+
+            for (int k = 0; k < numEnv; ++k)
             {
-                if (k >= fullFrom && k + lanes - 1 <= fullTo)
+                if (k == fullFrom && laneEnd > fullFrom)
                 {
-                    const double* m = magnitudes.data() + (lo + k - envelopeRadius - magStart);
-                    SimdLanes::Double2 a[pairs] = {};
-
-                    for (int t = 0; t < envelopeWidth; ++t)
-                        for (int i = 0; i < pairs; ++i)
-                            a[i] += SimdLanes::load (m + t + 2 * i);
-
-                    for (int i = 0; i < pairs; ++i)
-                    {
-                        const auto mean = a[i] / (double) envelopeWidth;
-                        envelope[(size_t) (k + 2 * i)] = (float) mean[0];
-                        envelope[(size_t) (k + 2 * i + 1)] = (float) mean[1];
-                    }
-
-                    k += lanes;
+                    k = laneEnd - 1;
                     continue;
                 }
 
@@ -213,7 +207,6 @@ namespace
                 }
 
                 envelope[(size_t) k] = e;
-                ++k;
             }
 
             float peak = 0.0f;
@@ -255,8 +248,8 @@ namespace
         const int afterWindow, beforeWindow, preRoll;
 
     private:
+        std::vector<float> channelSums, envelope;
         std::vector<double> magnitudes;
-        std::vector<float> envelope;
     };
 
     /** Refined positions of every candidate frame, in candidate order. */
@@ -359,6 +352,31 @@ namespace
     }
 }
 
+std::vector<double> TransientDetector::frameEnergies (const juce::AudioBuffer<float>& buffer)
+{
+    const int numFrames = (buffer.getNumSamples() + rmsHop - 1) / rmsHop;
+    std::vector<double> sums ((size_t) numFrames);
+    const int numTiles = (numFrames + tileFrames - 1) / tileFrames;
+    ParallelWork::Queue queue (numTiles, 16);
+
+    const auto work = (juce::int64) buffer.getNumSamples() * buffer.getNumChannels() * hopsPerWindow;
+
+    ParallelWork::run (ParallelWork::workersFor (work), [&]
+    {
+        std::vector<double> scratch;
+        int begin, end;
+
+        while (queue.next (begin, end))
+            for (int tile = begin; tile < end; ++tile)
+            {
+                const int first = tile * tileFrames;
+                sumFrameTile (buffer, first, std::min (tileFrames, numFrames - first), sums.data() + first, scratch);
+            }
+    });
+
+    return sums;
+}
+
 juce::Array<int> TransientDetector::findStarts (const juce::AudioBuffer<float>& buffer, double sampleRate, float threshold)
 {
     const int length = buffer.getNumSamples();
@@ -373,7 +391,7 @@ juce::Array<int> TransientDetector::findStarts (const juce::AudioBuffer<float>& 
         return { 0 };
 
     // Positive RMS flux per frame.
-    const auto sums = frameSums (buffer, numFrames);
+    const auto sums = frameEnergies (buffer);
     std::vector<float> flux ((size_t) numFrames, 0.0f);
     float previousRms = 0.0f;
     float largest = 0.0f;

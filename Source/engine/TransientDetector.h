@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 /** The onset search behind TRANSIENT slicing: positive RMS flux over
     512-sample frames every 128 samples, each candidate refined on a 33-sample
     envelope, then the lead-in rule. Static operations only; message thread.
@@ -19,4 +21,10 @@ struct TransientDetector
         three frames or no onset reaches the threshold (0..1; below 0 acts as
         0, above 1 as 1). */
     static juce::Array<int> findStarts (const juce::AudioBuffer<float>& buffer, double sampleRate, float threshold);
+
+    /** What the flux is measured on: for every frame f (128·f below the
+        length), the sum of x² over the window [128·f, min (128·f + 512,
+        length)), squares in float added in double channel by channel in
+        sample order. */
+    static std::vector<double> frameEnergies (const juce::AudioBuffer<float>& buffer);
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "PluginProcessor.h"
 #include "engine/SliceEngine.h"
+#include "engine/TransientDetector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,11 +341,11 @@ namespace reference
 
 namespace
 {
-    enum class Kind { bursts, clicks, tones, quietIntro, loudIntro, leadInTie, antiPhase, edgeOnsets, silence, steps, nonFinite, tiny };
+    enum class Kind { bursts, clicks, tones, quietIntro, loudIntro, leadInTie, leadInNearTie, antiPhase, edgeOnsets, silence, steps, nonFinite, tiny };
 
     const char* nameOf (Kind k)
     {
-        static const char* names[] = { "bursts", "clicks", "tones", "quietIntro", "loudIntro", "leadInTie",
+        static const char* names[] = { "bursts", "clicks", "tones", "quietIntro", "loudIntro", "leadInTie", "leadInNearTie",
                                        "antiPhase", "edgeOnsets", "silence", "steps", "nonFinite", "tiny" };
         return names[(int) k];
     }
@@ -371,6 +372,11 @@ namespace
 
     juce::AudioBuffer<float> makeSignal (Kind kind, int channels, double rate, int length, int seed)
     {
+        const bool tie = kind == Kind::leadInTie || kind == Kind::leadInNearTie;
+
+        if (tie)
+            length -= length % 36; // see below
+
         juce::AudioBuffer<float> b (channels, length);
         b.clear();
         juce::Random random (seed);
@@ -419,11 +425,16 @@ namespace
                 break;
 
             case Kind::leadInTie:
+            case Kind::leadInNearTie:
             {
-                // Squares and sums exact: the lead-in holds 9/64 per sample, the
-                // whole file 100/64, so leadRms against 0.3 × fileRms is a tie
-                // that only the serial sums can settle.
-                const int lead = length / 9, loud = (100 * length - 9 * lead) / 144;
+                // Squares and sums exact: a lead-in of 16u samples at ±3/8
+                // (9/64 each) before 25z − u samples at 3/2 (144/64) in a
+                // loop of 36z averages 100/64, so leadRms against 0.3 × fileRms
+                // is a tie, wherever the onset lands inside the lead-in. Only
+                // the serial sums settle it (to "quiet"); nudging one lead-in
+                // sample by an ulp tips it to "loud" by far less than any
+                // estimate of those sums could tell.
+                const int z = length / 36, u = z / 2, lead = 16 * u, loud = 25 * z - u;
 
                 for (int ch = 0; ch < channels; ++ch)
                 {
@@ -432,6 +443,9 @@ namespace
 
                     for (int i = lead; i < lead + loud; ++i)
                         b.setSample (ch, i, 1.5f);
+
+                    if (kind == Kind::leadInNearTie)
+                        b.setSample (ch, 0, std::nextafter (-0.375f, -1.0f));
                 }
                 break;
             }
@@ -530,7 +544,7 @@ namespace
 TEST (SliceEngineEquivalence, EverySignalShapeRateAndChannelCountSlicesBitForBit)
 {
     const Kind kinds[] = { Kind::bursts, Kind::clicks, Kind::tones, Kind::quietIntro, Kind::loudIntro, Kind::leadInTie,
-                           Kind::antiPhase, Kind::edgeOnsets, Kind::silence, Kind::steps, Kind::nonFinite };
+                           Kind::leadInNearTie, Kind::antiPhase, Kind::edgeOnsets, Kind::silence, Kind::steps, Kind::nonFinite };
     int seed = 1;
 
     for (const double rate : { 11025.0, 44100.0, 48000.0, 96000.0 })
@@ -570,6 +584,7 @@ TEST (SliceEngineEquivalence, LongLoopsSplitOverThreadsSliceBitForBit)
         { Kind::quietIntro, 1, 48000.0, 15.0 },
         { Kind::loudIntro, 3, 96000.0, 8.0 },
         { Kind::leadInTie, 2, 44100.0, 12.0 },
+        { Kind::leadInNearTie, 2, 44100.0, 12.0 },
         { Kind::tones, 2, 11025.0, 40.0 },
     };
     int seed = 500;
@@ -583,6 +598,37 @@ TEST (SliceEngineEquivalence, LongLoopsSplitOverThreadsSliceBitForBit)
                                       SlicingValues { 0.4f, true, 3, 4 } })
             expectSameSlicing (buffer, c.rate, settings);
     }
+}
+
+TEST (SliceEngineEquivalence, FrameEnergiesAreTheSerialWindowSums)
+{
+    // The frame sums feed the RMS through float rounding, which hides most
+    // changes of summing order from the slice starts; held here directly.
+    int seed = 700;
+
+    for (const int length : { 0, 1, 127, 128, 129, 511, 512, 513, 1000, 4099, 70001, 400000 })
+        for (const int channels : { 0, 1, 2, 3 })
+            for (const auto kind : { Kind::bursts, Kind::tones, Kind::nonFinite, Kind::silence })
+            {
+                if (kind == Kind::nonFinite && (length < 3 || channels < 1))
+                    continue;
+
+                const auto buffer = makeSignal (kind, channels, 44100.0, length, seed++);
+                SCOPED_TRACE (testing::Message() << nameOf (kind) << ", " << channels << " ch, " << length << " samples");
+
+                const auto energies = TransientDetector::frameEnergies (buffer);
+                std::vector<uint64_t> expected;
+
+                for (int start = 0; start < length; start += reference::rmsHop)
+                    expected.push_back (bitsOf (reference::sumOfSquares (buffer, start, std::min (start + reference::rmsWindow, length))));
+
+                std::vector<uint64_t> actual;
+
+                for (const double e : energies)
+                    actual.push_back (bitsOf (e));
+
+                EXPECT_EQ (actual, expected);
+            }
 }
 
 TEST (SliceEngineEquivalence, ScoresOfAnyStartListMatchBitForBit)
