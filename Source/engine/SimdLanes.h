@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstring>
 
 #if defined (__SSE2__)
@@ -12,15 +13,21 @@
     computes bit-for-bit what the same scalar code would: lanes run
     independent sums side by side and never split one sum.
     Any thread; no state. */
-/** Marks a kernel to be built twice, for AVX2 and for the baseline, with
-    the choice made once at load time (GCC on x86-64 Linux; elsewhere one
-    baseline build). Both builds do the same IEEE operations, and the build
-    never contracts to FMA, so the choice cannot change a result. */
-#if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__) && defined (__linux__)
- #define SIMD_LANES_KERNEL __attribute__ ((target_clones ("avx2", "default")))
+/** Kernels may have a second build for AVX2: the body is written once as a
+    SIMD_LANES_BODY function and wrapped twice, once in a SIMD_LANES_AVX2
+    function; useAvx2() picks one at run time (no ifunc, which sanitizers
+    and some hosts cannot take). Both builds do the same IEEE operations
+    and the build never contracts to FMA, so the choice cannot change a
+    result. */
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__)
+ #define SIMD_LANES_HAS_AVX2 1
+ #define SIMD_LANES_AVX2 __attribute__ ((target ("avx2")))
 #else
- #define SIMD_LANES_KERNEL
+ #define SIMD_LANES_HAS_AVX2 0
+ #define SIMD_LANES_AVX2
 #endif
+
+#define SIMD_LANES_BODY inline __attribute__ ((always_inline))
 
 namespace SimdLanes
 {
@@ -61,6 +68,29 @@ namespace SimdLanes
         return (Double2) _mm_cvtps_pd (_mm_movehl_ps ((__m128) v, (__m128) v));
        #else
         return Double2 { (double) v[2], (double) v[3] };
+       #endif
+    }
+
+    /** Lets tests switch the AVX2 builds off to exercise the baseline ones. */
+    inline std::atomic<bool>& avx2Allowed() noexcept
+    {
+        static std::atomic<bool> allowed { true };
+        return allowed;
+    }
+
+    /** True when kernels should take their AVX2 build. Any thread. */
+    inline bool useAvx2() noexcept
+    {
+       #if SIMD_LANES_HAS_AVX2
+        static const bool supported = []
+        {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx2") != 0;
+        }();
+
+        return supported && avx2Allowed().load (std::memory_order_relaxed);
+       #else
+        return false;
        #endif
     }
 }

@@ -94,10 +94,9 @@ namespace
         queue, eight at a time: each lane runs one slice's filter and sums
         exactly as a lone loop would, the lanes only share the instructions.
         The lanes read the buffer through short transposed blocks. */
-    SIMD_LANES_KERNEL
-    void scoreSlices (const juce::AudioBuffer<float>& buffer, float alpha, float channelDivisor,
-                      const std::vector<int>& from, const std::vector<int>& to,
-                      ParallelWork::Queue& queue, std::vector<float>& scores)
+    SIMD_LANES_BODY void scoreSlicesBody (const juce::AudioBuffer<float>& buffer, float alpha, float channelDivisor,
+                                          const std::vector<int>& from, const std::vector<int>& to,
+                                          ParallelWork::Queue& queue, std::vector<float>& scores)
     {
         constexpr int lanes = 8;
         constexpr int chunk = 256;
@@ -226,6 +225,23 @@ namespace
                 }
             }
         }
+    }
+
+    SIMD_LANES_AVX2 void scoreSlicesAvx2 (const juce::AudioBuffer<float>& buffer, float alpha, float channelDivisor,
+                                          const std::vector<int>& from, const std::vector<int>& to,
+                                          ParallelWork::Queue& queue, std::vector<float>& scores)
+    {
+        scoreSlicesBody (buffer, alpha, channelDivisor, from, to, queue, scores);
+    }
+
+    void scoreSlices (const juce::AudioBuffer<float>& buffer, float alpha, float channelDivisor,
+                      const std::vector<int>& from, const std::vector<int>& to,
+                      ParallelWork::Queue& queue, std::vector<float>& scores)
+    {
+        if (SimdLanes::useAvx2())
+            scoreSlicesAvx2 (buffer, alpha, channelDivisor, from, to, queue, scores);
+        else
+            scoreSlicesBody (buffer, alpha, channelDivisor, from, to, queue, scores);
     }
 }
 

@@ -49,9 +49,8 @@ namespace
         firstFrame + count), count ≤ tileFrames, into sums. Samples past the
         end of the buffer enter as +0.0, which leaves a sum of squares (never
         -0.0) unchanged, so clipped windows need no separate path. */
-    SIMD_LANES_KERNEL
-    void sumFrameTile (const juce::AudioBuffer<float>& buffer, int firstFrame, int count,
-                       double* sums, std::vector<double>& scratch)
+    SIMD_LANES_BODY void sumFrameTileBody (const juce::AudioBuffer<float>& buffer, int firstFrame, int count,
+                                           double* sums, std::vector<double>& scratch)
     {
         const auto length = (juce::int64) buffer.getNumSamples();
         scratch.resize ((size_t) (rmsHop * tileBlocks));
@@ -107,8 +106,7 @@ namespace
     /** e[k] = the mean of m[k] … m[k + 32] for k in [0, count), count a
         multiple of the lane count: 33 serial double adds per point, the
         points side by side. */
-    SIMD_LANES_KERNEL
-    void fullEnvelopeMeans (const double* m, int count, float* e)
+    SIMD_LANES_BODY void fullEnvelopeMeansBody (const double* m, int count, float* e)
     {
         for (int k = 0; k < count; k += lanes)
         {
@@ -125,6 +123,34 @@ namespace
                 e[k + 2 * i + 1] = (float) mean[1];
             }
         }
+    }
+
+    SIMD_LANES_AVX2 void sumFrameTileAvx2 (const juce::AudioBuffer<float>& buffer, int firstFrame, int count,
+                                           double* sums, std::vector<double>& scratch)
+    {
+        sumFrameTileBody (buffer, firstFrame, count, sums, scratch);
+    }
+
+    void sumFrameTile (const juce::AudioBuffer<float>& buffer, int firstFrame, int count,
+                       double* sums, std::vector<double>& scratch)
+    {
+        if (SimdLanes::useAvx2())
+            sumFrameTileAvx2 (buffer, firstFrame, count, sums, scratch);
+        else
+            sumFrameTileBody (buffer, firstFrame, count, sums, scratch);
+    }
+
+    SIMD_LANES_AVX2 void fullEnvelopeMeansAvx2 (const double* m, int count, float* e)
+    {
+        fullEnvelopeMeansBody (m, count, e);
+    }
+
+    void fullEnvelopeMeans (const double* m, int count, float* e)
+    {
+        if (SimdLanes::useAvx2())
+            fullEnvelopeMeansAvx2 (m, count, e);
+        else
+            fullEnvelopeMeansBody (m, count, e);
     }
 
     /** Onset refinement with the per-rate constants and reusable scratch

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "PluginProcessor.h"
+#include "engine/SimdLanes.h"
 #include "engine/SliceEngine.h"
 #include "engine/TransientDetector.h"
 
@@ -538,137 +539,166 @@ namespace
         { -0.5f, false, 2, 2 }, { 1.5f, false, 2, 2 },
         { 0.4f, true, 2, 1 }, { 0.4f, true, 4, 3 }, { 0.4f, true, 5, 8 },
     };
+    /** Runs check with the AVX2 builds of the kernels (where this CPU has
+        them), then with the baseline builds that other CPUs run. */
+    template <typename Check>
+    void forEachKernelBuild (Check&& check)
+    {
+        for (const bool avx2 : { true, false })
+        {
+            SimdLanes::avx2Allowed().store (avx2);
+            SCOPED_TRACE (avx2 ? "AVX2 kernels" : "baseline kernels");
+            check();
+        }
+
+        SimdLanes::avx2Allowed().store (true);
+    }
 }
 
 //==============================================================================
 TEST (SliceEngineEquivalence, EverySignalShapeRateAndChannelCountSlicesBitForBit)
 {
-    const Kind kinds[] = { Kind::bursts, Kind::clicks, Kind::tones, Kind::quietIntro, Kind::loudIntro, Kind::leadInTie,
-                           Kind::leadInNearTie, Kind::antiPhase, Kind::edgeOnsets, Kind::silence, Kind::steps, Kind::nonFinite };
-    int seed = 1;
+    forEachKernelBuild ([]
+    {
+        const Kind kinds[] = { Kind::bursts, Kind::clicks, Kind::tones, Kind::quietIntro, Kind::loudIntro, Kind::leadInTie,
+                               Kind::leadInNearTie, Kind::antiPhase, Kind::edgeOnsets, Kind::silence, Kind::steps, Kind::nonFinite };
+        int seed = 1;
 
-    for (const double rate : { 11025.0, 44100.0, 48000.0, 96000.0 })
-        for (const int channels : { 1, 2, 3 })
-            for (const auto kind : kinds)
-            {
-                // 1.3 s, a length that is no multiple of 128.
-                const int length = (int) (rate * 1.3) + 77;
-                const auto buffer = makeSignal (kind, channels, rate, length, seed++);
-                SCOPED_TRACE (testing::Message() << nameOf (kind) << ", " << channels << " ch, " << rate << " Hz, " << length << " samples");
+        for (const double rate : { 11025.0, 44100.0, 48000.0, 96000.0 })
+            for (const int channels : { 1, 2, 3 })
+                for (const auto kind : kinds)
+                {
+                    // 1.3 s, a length that is no multiple of 128.
+                    const int length = (int) (rate * 1.3) + 77;
+                    const auto buffer = makeSignal (kind, channels, rate, length, seed++);
+                    SCOPED_TRACE (testing::Message() << nameOf (kind) << ", " << channels << " ch, " << rate << " Hz, " << length << " samples");
 
-                for (const auto& settings : settingsTable)
-                    expectSameSlicing (buffer, rate, settings);
-            }
+                    for (const auto& settings : settingsTable)
+                        expectSameSlicing (buffer, rate, settings);
+                }
+    });
 }
 
 TEST (SliceEngineEquivalence, TinyAndOddLengthsSliceBitForBit)
 {
-    int seed = 100;
+    forEachKernelBuild ([]
+    {
+        int seed = 100;
 
-    for (const int length : { 1, 2, 3, 127, 128, 129, 255, 256, 257, 300, 383, 384, 385, 511, 512, 513, 640, 1000, 1025, 2047, 4099, 9001 })
-        for (const int channels : { 1, 2, 3 })
-            for (const auto kind : { Kind::tiny, Kind::clicks, Kind::edgeOnsets })
-            {
-                const auto buffer = makeSignal (kind, channels, 44100.0, length, seed++);
-                SCOPED_TRACE (testing::Message() << nameOf (kind) << ", " << channels << " ch, " << length << " samples");
+        for (const int length : { 1, 2, 3, 127, 128, 129, 255, 256, 257, 300, 383, 384, 385, 511, 512, 513, 640, 1000, 1025, 2047, 4099, 9001 })
+            for (const int channels : { 1, 2, 3 })
+                for (const auto kind : { Kind::tiny, Kind::clicks, Kind::edgeOnsets })
+                {
+                    const auto buffer = makeSignal (kind, channels, 44100.0, length, seed++);
+                    SCOPED_TRACE (testing::Message() << nameOf (kind) << ", " << channels << " ch, " << length << " samples");
 
-                for (const auto& settings : settingsTable)
-                    expectSameSlicing (buffer, 44100.0, settings);
-            }
+                    for (const auto& settings : settingsTable)
+                        expectSameSlicing (buffer, 44100.0, settings);
+                }
+    });
 }
 
 TEST (SliceEngineEquivalence, LongLoopsSplitOverThreadsSliceBitForBit)
 {
-    const struct { Kind kind; int channels; double rate; double seconds; } cases[] = {
-        { Kind::bursts, 2, 44100.0, 20.0 },
-        { Kind::quietIntro, 1, 48000.0, 15.0 },
-        { Kind::loudIntro, 3, 96000.0, 8.0 },
-        { Kind::leadInTie, 2, 44100.0, 12.0 },
-        { Kind::leadInNearTie, 2, 44100.0, 12.0 },
-        { Kind::tones, 2, 11025.0, 40.0 },
-    };
-    int seed = 500;
-
-    for (const auto& c : cases)
+    forEachKernelBuild ([]
     {
-        const auto buffer = makeSignal (c.kind, c.channels, c.rate, (int) (c.rate * c.seconds) + 31, seed++);
-        SCOPED_TRACE (testing::Message() << nameOf (c.kind) << ", " << c.channels << " ch, " << c.rate << " Hz, " << c.seconds << " s");
+        const struct { Kind kind; int channels; double rate; double seconds; } cases[] = {
+            { Kind::bursts, 2, 44100.0, 20.0 },
+            { Kind::quietIntro, 1, 48000.0, 15.0 },
+            { Kind::loudIntro, 3, 96000.0, 8.0 },
+            { Kind::leadInTie, 2, 44100.0, 12.0 },
+            { Kind::leadInNearTie, 2, 44100.0, 12.0 },
+            { Kind::tones, 2, 11025.0, 40.0 },
+        };
+        int seed = 500;
 
-        for (const auto& settings : { SlicingValues { 0.0f, false, 2, 1 }, SlicingValues { 0.4f, false, 2, 4 },
-                                      SlicingValues { 0.4f, true, 3, 4 } })
-            expectSameSlicing (buffer, c.rate, settings);
-    }
+        for (const auto& c : cases)
+        {
+            const auto buffer = makeSignal (c.kind, c.channels, c.rate, (int) (c.rate * c.seconds) + 31, seed++);
+            SCOPED_TRACE (testing::Message() << nameOf (c.kind) << ", " << c.channels << " ch, " << c.rate << " Hz, " << c.seconds << " s");
+
+            for (const auto& settings : { SlicingValues { 0.0f, false, 2, 1 }, SlicingValues { 0.4f, false, 2, 4 },
+                                          SlicingValues { 0.4f, true, 3, 4 } })
+                expectSameSlicing (buffer, c.rate, settings);
+        }
+    });
 }
 
 TEST (SliceEngineEquivalence, FrameEnergiesAreTheSerialWindowSums)
 {
-    // The frame sums feed the RMS through float rounding, which hides most
-    // changes of summing order from the slice starts; held here directly.
-    int seed = 700;
+    forEachKernelBuild ([]
+    {
+        // The frame sums feed the RMS through float rounding, which hides most
+        // changes of summing order from the slice starts; held here directly.
+        int seed = 700;
 
-    for (const int length : { 0, 1, 127, 128, 129, 511, 512, 513, 1000, 4099, 70001, 400000 })
-        for (const int channels : { 0, 1, 2, 3 })
-            for (const auto kind : { Kind::bursts, Kind::tones, Kind::nonFinite, Kind::silence })
-            {
-                if (kind == Kind::nonFinite && (length < 3 || channels < 1))
-                    continue;
+        for (const int length : { 0, 1, 127, 128, 129, 511, 512, 513, 1000, 4099, 70001, 400000 })
+            for (const int channels : { 0, 1, 2, 3 })
+                for (const auto kind : { Kind::bursts, Kind::tones, Kind::nonFinite, Kind::silence })
+                {
+                    if (kind == Kind::nonFinite && (length < 3 || channels < 1))
+                        continue;
 
-                const auto buffer = makeSignal (kind, channels, 44100.0, length, seed++);
-                SCOPED_TRACE (testing::Message() << nameOf (kind) << ", " << channels << " ch, " << length << " samples");
+                    const auto buffer = makeSignal (kind, channels, 44100.0, length, seed++);
+                    SCOPED_TRACE (testing::Message() << nameOf (kind) << ", " << channels << " ch, " << length << " samples");
 
-                const auto energies = TransientDetector::frameEnergies (buffer);
-                std::vector<uint64_t> expected;
+                    const auto energies = TransientDetector::frameEnergies (buffer);
+                    std::vector<uint64_t> expected;
 
-                for (int start = 0; start < length; start += reference::rmsHop)
-                    expected.push_back (bitsOf (reference::sumOfSquares (buffer, start, std::min (start + reference::rmsWindow, length))));
+                    for (int start = 0; start < length; start += reference::rmsHop)
+                        expected.push_back (bitsOf (reference::sumOfSquares (buffer, start, std::min (start + reference::rmsWindow, length))));
 
-                std::vector<uint64_t> actual;
+                    std::vector<uint64_t> actual;
 
-                for (const double e : energies)
-                    actual.push_back (bitsOf (e));
+                    for (const double e : energies)
+                        actual.push_back (bitsOf (e));
 
-                EXPECT_EQ (actual, expected);
-            }
+                    EXPECT_EQ (actual, expected);
+                }
+    });
 }
 
 TEST (SliceEngineEquivalence, ScoresOfAnyStartListMatchBitForBit)
 {
-    const int length = 200000;
-    int seed = 900;
-
-    for (const int channels : { 1, 2, 3 })
+    forEachKernelBuild ([]
     {
-        const auto buffer = makeSignal (Kind::bursts, channels, 44100.0, length, seed++);
-        juce::Random random (seed++);
+        const int length = 200000;
+        int seed = 900;
 
-        // Unsorted, repeated, negative and out-of-range starts, slices of a
-        // sample or two, one long slice among short ones, many random cuts.
-        std::vector<juce::Array<int>> lists = {
-            { 0 }, { length - 1 }, { length }, { -50 }, { 0, 0, 0 },
-            { 5000, 0, 100000, 99999, length + 10, -3, 150000 },
-            { 0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 150000 },
-        };
+        for (const int channels : { 1, 2, 3 })
+        {
+            const auto buffer = makeSignal (Kind::bursts, channels, 44100.0, length, seed++);
+            juce::Random random (seed++);
 
-        juce::Array<int> many, dense;
-        for (int at = 0; at < length; at += 1 + random.nextInt (4000))
-            many.add (at);
-        for (int at = 0; at < 3000; at += 1 + random.nextInt (3))
-            dense.add (at);
-        lists.push_back (many);
-        lists.push_back (dense);
+            // Unsorted, repeated, negative and out-of-range starts, slices of a
+            // sample or two, one long slice among short ones, many random cuts.
+            std::vector<juce::Array<int>> lists = {
+                { 0 }, { length - 1 }, { length }, { -50 }, { 0, 0, 0 },
+                { 5000, 0, 100000, 99999, length + 10, -3, 150000 },
+                { 0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 150000 },
+            };
 
-        for (const double rate : { 11025.0, 44100.0, 96000.0, 0.0 })
-            for (const auto& starts : lists)
-            {
-                SCOPED_TRACE (testing::Message() << channels << " ch, " << rate << " Hz, " << starts.size() << " starts");
-                EXPECT_EQ (bitsOf (SliceEngine::computeSliceScores (buffer, starts, rate)),
-                           bitsOf (reference::computeSliceScores (buffer, starts, rate)));
-            }
-    }
+            juce::Array<int> many, dense;
+            for (int at = 0; at < length; at += 1 + random.nextInt (4000))
+                many.add (at);
+            for (int at = 0; at < 3000; at += 1 + random.nextInt (3))
+                dense.add (at);
+            lists.push_back (many);
+            lists.push_back (dense);
 
-    // A buffer without channels has samples but no signal.
-    const juce::AudioBuffer<float> noChannels (0, 1000);
-    const juce::Array<int> starts { 0, 10, 500 };
-    EXPECT_EQ (bitsOf (SliceEngine::computeSliceScores (noChannels, starts, 44100.0)),
-               bitsOf (reference::computeSliceScores (noChannels, starts, 44100.0)));
+            for (const double rate : { 11025.0, 44100.0, 96000.0, 0.0 })
+                for (const auto& starts : lists)
+                {
+                    SCOPED_TRACE (testing::Message() << channels << " ch, " << rate << " Hz, " << starts.size() << " starts");
+                    EXPECT_EQ (bitsOf (SliceEngine::computeSliceScores (buffer, starts, rate)),
+                               bitsOf (reference::computeSliceScores (buffer, starts, rate)));
+                }
+        }
+
+        // A buffer without channels has samples but no signal.
+        const juce::AudioBuffer<float> noChannels (0, 1000);
+        const juce::Array<int> starts { 0, 10, 500 };
+        EXPECT_EQ (bitsOf (SliceEngine::computeSliceScores (noChannels, starts, 44100.0)),
+                   bitsOf (reference::computeSliceScores (noChannels, starts, 44100.0)));
+    });
 }
