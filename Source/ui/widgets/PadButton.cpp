@@ -1,8 +1,18 @@
 #include "PadButton.h"
 
+namespace
+{
+    // JUCE counts a control-click as a popup click only on macOS; the pads
+    // treat it as one everywhere.
+    bool isPopupClick (const juce::MouseEvent& e)
+    {
+        return e.mods.isPopupMenu() || e.mods.isCtrlDown();
+    }
+}
+
 void PadButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    if (isPopupClick (e))
     {
         if (onPopupClick)
             onPopupClick();
@@ -15,7 +25,7 @@ void PadButton::mouseDown (const juce::MouseEvent& e)
 
 void PadButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    if (isPopupClick (e))
         return;
 
     juce::TextButton::mouseUp (e);
