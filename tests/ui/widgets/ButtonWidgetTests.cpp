@@ -14,9 +14,9 @@ namespace
 {
     const juce::Colour clear { 0x00000000 };
 
-    struct PadClicks : ::testing::Test
+    struct WidgetPadClicks : ::testing::Test
     {
-        PadClicks()
+        WidgetPadClicks()
         {
             pad.setSize (59, 46);
             pad.setClickingTogglesState (true);
@@ -29,7 +29,7 @@ namespace
     };
 }
 
-TEST_F (PadClicks, PopupClicksRunOnPopupClickInsteadOfAPress)
+TEST_F (WidgetPadClicks, PopupClicksRunOnPopupClickInsteadOfAPress)
 {
     using MK = juce::ModifierKeys;
     struct Case { const char* what; MK mods; int clicks; int popups; bool toggled; };
@@ -53,7 +53,7 @@ TEST_F (PadClicks, PopupClicksRunOnPopupClickInsteadOfAPress)
     }
 }
 
-TEST_F (PadClicks, UnsetPopupCallbackDoesNothing)
+TEST_F (WidgetPadClicks, UnsetPopupCallbackDoesNothing)
 {
     pad.onPopupClick = nullptr;
     DesktopMouse mouse (pad);
@@ -62,7 +62,7 @@ TEST_F (PadClicks, UnsetPopupCallbackDoesNothing)
     EXPECT_FALSE (pad.getToggleState());
 }
 
-TEST (PadPaint, NormalToggledAndHovered)
+TEST (WidgetPadPaint, NormalToggledAndHovered)
 {
     // The theme lands separately; JUCE's own look-and-feel draws the face here,
     // from the colours the panel sets.
@@ -93,7 +93,7 @@ TEST (PadPaint, NormalToggledAndHovered)
 }
 
 //==============================================================================
-TEST (LockPaint, OpenAndClosedAtTheEditorsSize)
+TEST (WidgetLockPaint, OpenAndClosedAtTheEditorsSize)
 {
     LockButton lock;
     lock.setSize (38, 12);
@@ -138,7 +138,7 @@ TEST (LockPaint, OpenAndClosedAtTheEditorsSize)
                             dkWidgetFont (7.0f, juce::Font::plain), dalkoDim, clear, juce::Justification::centredLeft));
 }
 
-TEST (LockPaint, BoxFollowsTheHeight)
+TEST (WidgetLockPaint, BoxFollowsTheHeight)
 {
     struct Case { int height; float side; float top; };
     const Case cases[] = { { 20, 9.0f, 5.5f }, { 8, 7.0f, 0.5f } };
@@ -164,7 +164,7 @@ TEST (LockPaint, BoxFollowsTheHeight)
     }
 }
 
-TEST (LockClicks, ClickTogglesTheLock)
+TEST (WidgetLockClicks, ClickTogglesTheLock)
 {
     LockButton lock;
     lock.setSize (38, 12);
@@ -190,7 +190,7 @@ namespace
     }
 }
 
-TEST (ArrowPaint, UndoArrowShape)
+TEST (WidgetArrowPaint, UndoArrowShape)
 {
     BareLookAndFeel lnf;
     const auto undo = renderArrow (false, 24, 24, lnf);
@@ -219,7 +219,7 @@ TEST (ArrowPaint, UndoArrowShape)
     EXPECT_EQ (undo.getPixelAt (19, 15).getAlpha(), 0);
 }
 
-TEST (ArrowPaint, RedoMirrorsUndoAndDisabledDims)
+TEST (WidgetArrowPaint, RedoMirrorsUndoAndDisabledDims)
 {
     BareLookAndFeel lnf;
     const auto undo = renderArrow (false, 24, 24, lnf);
@@ -241,7 +241,7 @@ TEST (ArrowPaint, RedoMirrorsUndoAndDisabledDims)
     EXPECT_NEAR (disabled.getPixelAt (4, 15).getAlpha(), 0.4f * undo.getPixelAt (4, 15).getAlpha(), 3.0f);   // head only
 }
 
-TEST (ArrowPaint, HoverAndPressReachTheBackground)
+TEST (WidgetArrowPaint, HoverAndPressReachTheBackground)
 {
     BareLookAndFeel lnf;
     DkArrowButton arrow (false);
@@ -258,7 +258,7 @@ TEST (ArrowPaint, HoverAndPressReachTheBackground)
     EXPECT_TRUE (lnf.lastDown);
 }
 
-TEST (ArrowPaint, BothWaysAtTheEditorsSize)
+TEST (WidgetArrowPaint, BothWaysAtTheEditorsSize)
 {
     for (bool redo : { false, true })
     {

@@ -26,7 +26,7 @@ namespace
     }
 }
 
-TEST (FlashButtonTest, GlowStartsAt217AndFadesOverTwentyTicks)
+TEST (WidgetFlashButtonTest, GlowStartsAt217AndFadesOverTwentyTicks)
 {
     BareLookAndFeel bare;   // only the glow is drawn
     FlashButton button ("SHUFFLE");
@@ -61,7 +61,7 @@ TEST (FlashButtonTest, GlowStartsAt217AndFadesOverTwentyTicks)
     EXPECT_EQ (render (button).getPixelAt (45, 12).getAlpha(), 0);
 }
 
-TEST (FlashButtonTest, RendersOverTheButtonFace)
+TEST (WidgetFlashButtonTest, RendersOverTheButtonFace)
 {
     FlashButton button ("RANDOMIZE");
     button.setSize (104, 24);
@@ -85,7 +85,7 @@ TEST (FlashButtonTest, RendersOverTheButtonFace)
     EXPECT_EQ (WidgetTestProbe::flashLevel (button), 1.0f);
 }
 
-TEST (PadSwitchFlash, TintsTheWholeRowAndEndsOnTheSixteenthTick)
+TEST (WidgetPadSwitchFlash, TintsTheWholeRowAndEndsOnTheSixteenthTick)
 {
     PadSwitchFlashOverlay overlay;
     overlay.setSize (820, 50);
@@ -114,7 +114,7 @@ TEST (PadSwitchFlash, TintsTheWholeRowAndEndsOnTheSixteenthTick)
     EXPECT_EQ (render (overlay).getPixelAt (400, 25).getAlpha(), 0);
 }
 
-TEST (PadSwitchFlash, RestartTakesTheNewColourAtFullLevel)
+TEST (WidgetPadSwitchFlash, RestartTakesTheNewColourAtFullLevel)
 {
     PadSwitchFlashOverlay overlay;
     overlay.setSize (820, 50);
@@ -127,7 +127,7 @@ TEST (PadSwitchFlash, RestartTakesTheNewColourAtFullLevel)
     expectTint (render (overlay), 10, 10, dalkoSpark, 56);
 }
 
-TEST (PadSwitchFlash, ClicksPassThroughToThePads)
+TEST (WidgetPadSwitchFlash, ClicksPassThroughToThePads)
 {
     juce::Component row;
     row.setSize (820, 50);
@@ -147,7 +147,7 @@ TEST (PadSwitchFlash, ClicksPassThroughToThePads)
     EXPECT_EQ (clicks, 2);
 }
 
-TEST (FlashTimers, RealTimerEndsTheFlash)
+TEST (WidgetFlashTimers, RealTimerEndsTheFlash)
 {
     FlashButton button ("SHUFFLE");
     button.setSize (90, 24);
@@ -162,7 +162,7 @@ TEST (FlashTimers, RealTimerEndsTheFlash)
     EXPECT_EQ (WidgetTestProbe::flashLevel (button), 0.0f);
 }
 
-TEST (FlashTimers, DestroyedMidFlashGetsNoMoreCallbacks)
+TEST (WidgetFlashTimers, DestroyedMidFlashGetsNoMoreCallbacks)
 {
     // Under AddressSanitizer a tick into a freed widget fails this test.
     auto button = std::make_unique<FlashButton> ("RANDOMIZE");
@@ -204,7 +204,7 @@ namespace
     }
 }
 
-TEST (Speaker, NameTooltipAndIconPlacement)
+TEST (WidgetSpeaker, NameTooltipAndIconPlacement)
 {
     SpeakerButton speaker;
     speaker.setSize (28, 26);
@@ -228,7 +228,7 @@ TEST (Speaker, NameTooltipAndIconPlacement)
     EXPECT_NEAR (inked.toFloat().getCentreY(), 13.0f, 1.0f);
 }
 
-TEST (Speaker, PressHoverAndLeaveRecolourTheIcon)
+TEST (WidgetSpeaker, PressHoverAndLeaveRecolourTheIcon)
 {
     SpeakerButton speaker;
     speaker.setSize (28, 26);

@@ -16,7 +16,7 @@ namespace
     const juce::Colour clear     { 0x00000000 };
 }
 
-TEST (StepSliderPaint, GeometryOfSixStepsOn200By40)
+TEST (WidgetStepSliderPaint, GeometryOfSixStepsOn200By40)
 {
     StepSlider slider;
     slider.setSize (200, 40);
@@ -65,7 +65,7 @@ TEST (StepSliderPaint, GeometryOfSixStepsOn200By40)
     EXPECT_TRUE (boundsOf (image, { 30, 0, 37, 22 }, strong (dalkoDim, 30)).isEmpty());   // only steel around step 1
 }
 
-TEST (StepSliderPaint, EachStepAtTheEditorsSize)
+TEST (WidgetStepSliderPaint, EachStepAtTheEditorsSize)
 {
     StepSlider slider;
     slider.setSize (582, 40);
@@ -91,7 +91,7 @@ TEST (StepSliderPaint, EachStepAtTheEditorsSize)
     }
 }
 
-TEST (StepSliderPaint, OneLabelSitsAtTheLeftAndNoLabelsDrawNothing)
+TEST (WidgetStepSliderPaint, OneLabelSitsAtTheLeftAndNoLabelsDrawNothing)
 {
     StepSlider slider;
     slider.setSize (200, 40);
@@ -112,7 +112,7 @@ TEST (StepSliderPaint, OneLabelSitsAtTheLeftAndNoLabelsDrawNothing)
 //==============================================================================
 namespace
 {
-    struct StepMouse : ::testing::Test
+    struct WidgetStepMouse : ::testing::Test
     {
         void make (int width, juce::StringArray labels, int start)
         {
@@ -127,7 +127,7 @@ namespace
     };
 }
 
-TEST_F (StepMouse, ClickJumpsToTheNearestStep)
+TEST_F (WidgetStepMouse, ClickJumpsToTheNearestStep)
 {
     struct Case { int width; int labels; int start; float x; int expected; };
     const Case cases[] = {
@@ -157,7 +157,7 @@ TEST_F (StepMouse, ClickJumpsToTheNearestStep)
     }
 }
 
-TEST_F (StepMouse, DragCallsOncePerChangeOfStep)
+TEST_F (WidgetStepMouse, DragCallsOncePerChangeOfStep)
 {
     make (200, gridLabels, 0);
     DesktopMouse mouse (slider);
@@ -171,7 +171,7 @@ TEST_F (StepMouse, DragCallsOncePerChangeOfStep)
     EXPECT_EQ (slider.selectedIndex, 3);
 }
 
-TEST_F (StepMouse, SameStepOneLabelAndNoLabelsCallNothing)
+TEST_F (WidgetStepMouse, SameStepOneLabelAndNoLabelsCallNothing)
 {
     make (200, gridLabels, 2);
     {

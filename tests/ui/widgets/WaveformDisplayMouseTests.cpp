@@ -11,9 +11,9 @@ namespace
 {
     /** A 400 x 150 view of a 4000-sample loop: ten samples per pixel, a gap of
         40 samples (4 px) between markers. */
-    struct MarkerEditing : ::testing::Test
+    struct WidgetMarkerEditing : ::testing::Test
     {
-        MarkerEditing()
+        WidgetMarkerEditing()
         {
             view.setSize (400, 150);
             setMarkers ({ 0, 1000, 2000, 3000 });
@@ -42,7 +42,7 @@ namespace
     };
 }
 
-TEST_F (MarkerEditing, DraggingAMarkerReportsTheNewStartsOnRelease)
+TEST_F (WidgetMarkerEditing, DraggingAMarkerReportsTheNewStartsOnRelease)
 {
     mouse.move ({ 201.0f, 60.0f });
     mouse.press ({ 201.0f, 60.0f });
@@ -55,7 +55,7 @@ TEST_F (MarkerEditing, DraggingAMarkerReportsTheNewStartsOnRelease)
     EXPECT_EQ (reports[0], (std::vector<int> { 0, 1000, 2500, 3000 }));
 }
 
-TEST_F (MarkerEditing, DragsStopAGapAwayFromTheNeighbours)
+TEST_F (WidgetMarkerEditing, DragsStopAGapAwayFromTheNeighbours)
 {
     struct Case { const char* what; juce::Array<int> markers; float from; float to; std::vector<int> expected; };
     const Case cases[] = {
@@ -78,7 +78,7 @@ TEST_F (MarkerEditing, DragsStopAGapAwayFromTheNeighbours)
     }
 }
 
-TEST_F (MarkerEditing, ReleaseSnapsThenKeepsTheGap)
+TEST_F (WidgetMarkerEditing, ReleaseSnapsThenKeepsTheGap)
 {
     std::vector<int> asked;
     int snapTo = 0;
@@ -106,7 +106,7 @@ TEST_F (MarkerEditing, ReleaseSnapsThenKeepsTheGap)
     EXPECT_EQ (reports[0], (std::vector<int> { 0, 1000, 1040, 3100 }));
 }
 
-TEST_F (MarkerEditing, TheLoopStartCannotBeMoved)
+TEST_F (WidgetMarkerEditing, TheLoopStartCannotBeMoved)
 {
     bool snapped = false;
     view.snapPosition = [&] (int p) { snapped = true; return p; };
@@ -121,7 +121,7 @@ TEST_F (MarkerEditing, TheLoopStartCannotBeMoved)
     EXPECT_EQ (reports[0], (std::vector<int> { 0, 1000, 2000, 3000 }));
 }
 
-TEST_F (MarkerEditing, HitTestPrefersTheLowerIndexAndNeedsLessThanFivePixels)
+TEST_F (WidgetMarkerEditing, HitTestPrefersTheLowerIndexAndNeedsLessThanFivePixels)
 {
     // Eight samples per pixel on 512 px, so that the distances are exact in
     // float: markers at x 100 and 106, a press at 103 is 3 px from both.
@@ -139,7 +139,7 @@ TEST_F (MarkerEditing, HitTestPrefersTheLowerIndexAndNeedsLessThanFivePixels)
     EXPECT_TRUE (reports.empty());
 }
 
-TEST_F (MarkerEditing, ReplacedListWhileDraggingMovesNothing)
+TEST_F (WidgetMarkerEditing, ReplacedListWhileDraggingMovesNothing)
 {
     mouse.move ({ 300.0f, 60.0f });
     mouse.press ({ 300.0f, 60.0f });
@@ -149,7 +149,7 @@ TEST_F (MarkerEditing, ReplacedListWhileDraggingMovesNothing)
     EXPECT_TRUE (reports.empty());
 }
 
-TEST_F (MarkerEditing, DoubleClickAddsOrDeletesMarkers)
+TEST_F (WidgetMarkerEditing, DoubleClickAddsOrDeletesMarkers)
 {
     // On empty space: a marker at the click position, in sorted place.
     mouse.doubleClick ({ 250.0f, 60.0f });
@@ -169,7 +169,7 @@ TEST_F (MarkerEditing, DoubleClickAddsOrDeletesMarkers)
     EXPECT_EQ (reports[0], (std::vector<int> { 0, 30, 1000, 2500, 3000 }));
 }
 
-TEST_F (MarkerEditing, DoubleClickSnapsAndSkipsDuplicatesButStillReports)
+TEST_F (WidgetMarkerEditing, DoubleClickSnapsAndSkipsDuplicatesButStillReports)
 {
     view.snapPosition = [] (int p) { return (p / 500) * 500; };
 
@@ -184,7 +184,7 @@ TEST_F (MarkerEditing, DoubleClickSnapsAndSkipsDuplicatesButStillReports)
     EXPECT_EQ (reports[2], (std::vector<int> { 0, 1000, 1500, 2000, 2500, 3000 }));
 }
 
-TEST_F (MarkerEditing, DoubleClickWithoutOverviewDoesNothing)
+TEST_F (WidgetMarkerEditing, DoubleClickWithoutOverviewDoesNothing)
 {
     setMarkers ({ 0, 1000 }, {});
     mouse.doubleClick ({ 250.0f, 60.0f });
@@ -193,7 +193,7 @@ TEST_F (MarkerEditing, DoubleClickWithoutOverviewDoesNothing)
     EXPECT_TRUE (reports.empty());
 }
 
-TEST (WaveformNarrowView, ZeroWidthViewCountsAsOnePixel)
+TEST (WidgetWaveformNarrowView, ZeroWidthViewCountsAsOnePixel)
 {
     WaveformDisplay view;
     view.setSize (0, 150);
@@ -213,7 +213,7 @@ TEST (WaveformNarrowView, ZeroWidthViewCountsAsOnePixel)
     EXPECT_EQ (reports.size(), 1u);
 }
 
-TEST (WaveformRelocate, ButtonRunsOnRelocate)
+TEST (WidgetWaveformRelocate, ButtonRunsOnRelocate)
 {
     WaveformDisplay view;
     view.setSize (788, 150);
@@ -229,9 +229,9 @@ TEST (WaveformRelocate, ButtonRunsOnRelocate)
 //==============================================================================
 namespace
 {
-    struct FileDrops : ::testing::Test
+    struct WidgetFileDrops : ::testing::Test
     {
-        FileDrops()
+        WidgetFileDrops()
         {
             view.setSize (788, 150);
             view.onFileDropped = [this] (const juce::File& f) { dropped.push_back (f); };
@@ -239,7 +239,7 @@ namespace
             folder.createDirectory();
         }
 
-        ~FileDrops() override { folder.deleteRecursively(); }
+        ~WidgetFileDrops() override { folder.deleteRecursively(); }
 
         juce::File make (const juce::String& name)
         {
@@ -254,7 +254,7 @@ namespace
     };
 }
 
-TEST_F (FileDrops, AcceptsTheFourExtensionsIgnoringCase)
+TEST_F (WidgetFileDrops, AcceptsTheFourExtensionsIgnoringCase)
 {
     struct Case { juce::StringArray files; bool accepted; };
     const Case cases[] = {
@@ -275,7 +275,7 @@ TEST_F (FileDrops, AcceptsTheFourExtensionsIgnoringCase)
     }
 }
 
-TEST_F (FileDrops, HandsOnTheFirstExistingRegularFile)
+TEST_F (WidgetFileDrops, HandsOnTheFirstExistingRegularFile)
 {
     const auto wav = make ("LOOP.WAV");
     const juce::StringArray files { folder.getChildFile ("sub").getFullPathName(),
@@ -292,7 +292,7 @@ TEST_F (FileDrops, HandsOnTheFirstExistingRegularFile)
     EXPECT_EQ (dropped[0], wav);
 }
 
-TEST_F (FileDrops, AnyExistingFileCountsOnceTheDragWasAccepted)
+TEST_F (WidgetFileDrops, AnyExistingFileCountsOnceTheDragWasAccepted)
 {
     const auto text = make ("notes.txt");
     view.filesDropped ({ text.getFullPathName(), make ("loop.wav").getFullPathName() }, 0, 0);
@@ -300,7 +300,7 @@ TEST_F (FileDrops, AnyExistingFileCountsOnceTheDragWasAccepted)
     EXPECT_EQ (dropped[0], text);
 }
 
-TEST_F (FileDrops, NothingExistingPassesNothing)
+TEST_F (WidgetFileDrops, NothingExistingPassesNothing)
 {
     view.filesDropped ({ folder.getFullPathName(), folder.getChildFile ("gone.wav").getFullPathName(), "loop.wav" }, 0, 0);
     EXPECT_TRUE (dropped.empty());
@@ -309,7 +309,7 @@ TEST_F (FileDrops, NothingExistingPassesNothing)
     view.filesDropped ({ make ("loop.wav").getFullPathName() }, 0, 0);   // no callback set: nothing happens
 }
 
-TEST_F (FileDrops, DropEndsTheReleaseHint)
+TEST_F (WidgetFileDrops, DropEndsTheReleaseHint)
 {
     const auto wav = make ("loop.wav");
     view.fileDragEnter ({ wav.getFullPathName() }, 0, 0);
@@ -331,7 +331,7 @@ TEST_F (FileDrops, DropEndsTheReleaseHint)
             ASSERT_EQ (after.getPixelAt (x, y), idle.getPixelAt (x, y)) << x << ", " << y;
 }
 
-TEST (WaveformHost, NotAbletonLiveHere)
+TEST (WidgetWaveformHost, NotAbletonLiveHere)
 {
     // Only Live refuses drops; this test process is no Live.
     EXPECT_FALSE (WaveformDisplay::isAbletonLiveHost());

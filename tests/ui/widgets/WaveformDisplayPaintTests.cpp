@@ -37,9 +37,9 @@ namespace
 
     juce::Array<int> fourMarkers() { return { 0, 1970, 3940, 5910 }; }
 
-    struct WaveformPaint : ::testing::Test
+    struct WidgetWaveformPaint : ::testing::Test
     {
-        WaveformPaint() { view.setSize (viewW, viewH); }
+        WidgetWaveformPaint() { view.setSize (viewW, viewH); }
 
         void load (int activeSlice)
         {
@@ -51,7 +51,7 @@ namespace
     };
 }
 
-TEST_F (WaveformPaint, EmptyViewShowsDropHintAndReleaseHintWhileDragging)
+TEST_F (WidgetWaveformPaint, EmptyViewShowsDropHintAndReleaseHintWhileDragging)
 {
     auto image = render (view);
     savePng (image, "waveform-empty");
@@ -73,7 +73,7 @@ TEST_F (WaveformPaint, EmptyViewShowsDropHintAndReleaseHintWhileDragging)
                             "DROP A DRUM LOOP", dkWidgetFont (12.0f, juce::Font::bold), dalkoDim, viewFill));
 }
 
-TEST_F (WaveformPaint, LoadedViewDrawsColumnsMarkersAndActiveBand)
+TEST_F (WidgetWaveformPaint, LoadedViewDrawsColumnsMarkersAndActiveBand)
 {
     load (1);
     const auto image = render (view);
@@ -111,7 +111,7 @@ TEST_F (WaveformPaint, LoadedViewDrawsColumnsMarkersAndActiveBand)
     EXPECT_TRUE (boundsOf (image, { 600, 2, 180, 146 }, [] (juce::Colour c) { return c != viewFill; }).isEmpty());
 }
 
-TEST_F (WaveformPaint, WithoutActiveSliceTheLoopStartIsTheHighlightedBound)
+TEST_F (WidgetWaveformPaint, WithoutActiveSliceTheLoopStartIsTheHighlightedBound)
 {
     const auto outlineEdge = juce::Colour (0xff1a1a1a);
 
@@ -128,7 +128,7 @@ TEST_F (WaveformPaint, WithoutActiveSliceTheLoopStartIsTheHighlightedBound)
     EXPECT_TRUE (pixelNear (later, 500, 8, over (viewFill, dalkoSpark.withAlpha ((juce::uint8) 0x1a)), 2));
 }
 
-TEST_F (WaveformPaint, HoveredMarkerIsSparkTwoPixelsWide)
+TEST_F (WidgetWaveformPaint, HoveredMarkerIsSparkTwoPixelsWide)
 {
     load (1);
 
@@ -150,7 +150,7 @@ TEST_F (WaveformPaint, HoveredMarkerIsSparkTwoPixelsWide)
     EXPECT_TRUE (pixelNear (render (view), 0, 8, over (juce::Colour (0xff1a1a1a), markerBlue, 0.5f), 6));
 }
 
-TEST_F (WaveformPaint, MissingStateShowsNameOrPlaceholderAndTheRelocateButton)
+TEST_F (WidgetWaveformPaint, MissingStateShowsNameOrPlaceholderAndTheRelocateButton)
 {
     struct Case { juce::String name; juce::String shown; const char* png; };
     const Case cases[] = { { "kick_loop.wav", "kick_loop.wav", "waveform-missing-named" },
@@ -187,7 +187,7 @@ TEST_F (WaveformPaint, MissingStateShowsNameOrPlaceholderAndTheRelocateButton)
     }
 }
 
-TEST_F (WaveformPaint, BannerSitsInTheLowerThirdAndEndsAfterItsTimer)
+TEST_F (WidgetWaveformPaint, BannerSitsInTheLowerThirdAndEndsAfterItsTimer)
 {
     view.showUnsupportedFile ("beat.mp3");
     auto image = render (view);
@@ -210,7 +210,7 @@ TEST_F (WaveformPaint, BannerSitsInTheLowerThirdAndEndsAfterItsTimer)
     EXPECT_TRUE (pixelNear (render (view), 700, 110, viewFill, 1));
 }
 
-TEST_F (WaveformPaint, BannerOverlaysTheWaveformAndANewOverviewEndsIt)
+TEST_F (WidgetWaveformPaint, BannerOverlaysTheWaveformAndANewOverviewEndsIt)
 {
     load (1);
     view.showUnsupportedFile ("broken.wav");

@@ -10,6 +10,8 @@
 
 namespace
 {
+    void* keptDisplay = nullptr;
+
     struct WindowManagerAtoms
     {
         WindowManagerAtoms()
@@ -33,6 +35,8 @@ namespace
 
             if (auto* display = openDisplay (nullptr))
             {
+                keptDisplay = display;   // held for the whole run, and reachable for leak checks
+
                 for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
                                     "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
                                     "_NET_WM_STATE_HIDDEN" })

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The editor widget tests once more under AddressSanitizer and UBSan: timers,
+# callbacks and child components must never touch a freed widget.
+# Uses its own build tree (build/asan), which other sanitizer stages may share.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+jobs=$(nproc)
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$PWD"
+fi
+
+cmake -S . -B build/asan -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDALKO_SANITIZE=address,undefined \
+  -DDALKO_BUILD_BENCH=OFF \
+  "${launcher[@]}"
+cmake --build build/asan -j "$jobs" --target DalkoTests
+
+# Leak checking stays off: the X11, fontconfig and FreeType libraries that
+# JUCE loads keep allocations for the life of the process.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+xvfb-run -a ./build/asan/DalkoTests --gtest_filter='Widget*'
