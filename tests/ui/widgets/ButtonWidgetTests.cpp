@@ -2,6 +2,7 @@
 // pad's popup click.
 #include "WidgetTestSupport.h"
 
+#include "ui/DalkoLookAndFeel.h"
 #include "ui/DalkoPalette.h"
 #include "ui/widgets/DkArrowButton.h"
 #include "ui/widgets/LockButton.h"
@@ -64,9 +65,10 @@ TEST_F (WidgetPadClicks, UnsetPopupCallbackDoesNothing)
 
 TEST (WidgetPadPaint, NormalToggledAndHovered)
 {
-    // The theme lands separately; JUCE's own look-and-feel draws the face here,
-    // from the colours the panel sets.
+    // The theme draws the face from the colours the panel sets.
+    DalkoLookAndFeel theme;
     PadButton pad ("7");
+    ScopedLookAndFeel scoped (pad, theme);
     pad.setComponentID ("num");
     pad.setSize (59, 46);
     pad.setColour (juce::TextButton::buttonColourId, dalkoBgPanel);
@@ -84,12 +86,15 @@ TEST (WidgetPadPaint, NormalToggledAndHovered)
     savePng (hovered, "pad-hovered");
     savePng (toggled, "pad-toggled");
 
-    EXPECT_TRUE (pixelNear (normal, 8, 8, dalkoBgPanel, 3));
-    EXPECT_FALSE (pixelNear (hovered, 8, 8, dalkoBgPanel, 3));
-    const auto on = toggled.getPixelAt (8, 8);   // JUCE's face: the on colour, a little desaturated
-    EXPECT_NEAR (on.getAlpha(), 0xe6, 2);
-    EXPECT_GT (on.getBlue(), on.getRed() + 50);
-    EXPECT_FALSE (boundsOf (normal, { 15, 10, 30, 26 }, strong (dalkoDim, 40)).isEmpty());
+    EXPECT_TRUE (pixelNear (normal, 8, 8, dalkoBgPanel, 1));
+    EXPECT_TRUE (pixelNear (hovered, 8, 8, dalkoBgPanel.brighter (0.15f), 1));
+    EXPECT_TRUE (pixelNear (toggled, 8, 8, dalkoSteel.withAlpha ((juce::uint8) 0xe6), 3));   // unpremultiplied: a little rounding
+
+    // The number in the theme's numbers font, dim when off, dark when on.
+    EXPECT_TRUE (showsText (normal, { 6, 6, 47, 34 }, { 0.0f, 0.0f, 59.0f, 46.0f }, "7",
+                            theme.numbersFont (14.0f), dalkoDim, dalkoBgPanel,
+                            juce::Justification::centred, TextCall::drawFittedText));
+    EXPECT_FALSE (boundsOf (toggled, { 6, 6, 47, 34 }, strong (dalkoBgDark, 40)).isEmpty());
 }
 
 //==============================================================================
@@ -260,9 +265,12 @@ TEST (WidgetArrowPaint, HoverAndPressReachTheBackground)
 
 TEST (WidgetArrowPaint, BothWaysAtTheEditorsSize)
 {
+    DalkoLookAndFeel theme;
+
     for (bool redo : { false, true })
     {
         DkArrowButton arrow (redo);
+        ScopedLookAndFeel scoped (arrow, theme);
         arrow.setSize (24, 28);
         arrow.setColour (juce::TextButton::buttonColourId, dalkoBgPanel);
         arrow.setColour (juce::TextButton::textColourOffId, dalkoDim);
@@ -271,6 +279,9 @@ TEST (WidgetArrowPaint, BothWaysAtTheEditorsSize)
 
         // r = 6.72 about (12, 14): the arc's top crosses (12, 7.28).
         EXPECT_GT (image.getPixelAt (12, 7).getRed(), 120);
-        EXPECT_TRUE (pixelNear (image, 12, 14, dalkoBgPanel, 6));
+        EXPECT_TRUE (pixelNear (image, 12, 14, dalkoBgPanel, 1));
+
+        arrow.setEnabled (false);
+        savePng (render (arrow), redo ? "arrow-redo-24x28-disabled" : "arrow-undo-24x28-disabled");
     }
 }

@@ -4,6 +4,7 @@
 #include "WidgetTestSupport.h"
 #include "support/MessageLoop.h"
 
+#include "ui/DalkoLookAndFeel.h"
 #include "ui/DalkoPalette.h"
 #include "ui/widgets/FlashButton.h"
 #include "ui/widgets/PadButton.h"
@@ -63,22 +64,27 @@ TEST (WidgetFlashButtonTest, GlowStartsAt217AndFadesOverTwentyTicks)
 
 TEST (WidgetFlashButtonTest, RendersOverTheButtonFace)
 {
+    DalkoLookAndFeel theme;
     FlashButton button ("RANDOMIZE");
+    ScopedLookAndFeel scoped (button, theme);
     button.setSize (104, 24);
     button.setColour (juce::TextButton::buttonColourId, dalkoBgPanel);
+    button.setColour (juce::TextButton::textColourOffId, dalkoDim);
     button.flashColour = dalkoSpark;
-    savePng (render (button), "flashbutton-idle");
+    const auto idle = render (button);
+    savePng (idle, "flashbutton-idle");
+    EXPECT_TRUE (pixelNear (idle, 6, 4, dalkoBgPanel, 1));
 
     button.startFlash();
     const auto start = render (button);
     savePng (start, "flashbutton-start");
-    EXPECT_TRUE (pixelNear (start, 6, 4, over (dalkoBgPanel, dalkoSpark.withAlpha ((juce::uint8) 217)), 4));
+    EXPECT_TRUE (pixelNear (start, 6, 4, over (dalkoBgPanel, dalkoSpark.withAlpha ((juce::uint8) 217)), 2));
 
     for (int i = 0; i < 10; ++i)
         WidgetTestProbe::fireTimer (button);
     const auto mid = render (button);
     savePng (mid, "flashbutton-mid");
-    EXPECT_TRUE (pixelNear (mid, 6, 4, over (dalkoBgPanel, dalkoSpark.withAlpha ((juce::uint8) 108)), 4));
+    EXPECT_TRUE (pixelNear (mid, 6, 4, over (dalkoBgPanel, dalkoSpark.withAlpha ((juce::uint8) 108)), 2));
 
     // A new flash restarts at full strength.
     button.startFlash();

@@ -2,6 +2,7 @@
 // (788 x 150), checked at chosen pixels and saved as PNG.
 #include "WidgetTestSupport.h"
 
+#include "ui/DalkoLookAndFeel.h"
 #include "ui/DalkoPalette.h"
 #include "ui/widgets/WaveformDisplay.h"
 #include "ui/widgets/WidgetFonts.h"
@@ -156,10 +157,13 @@ TEST_F (WidgetWaveformPaint, MissingStateShowsNameOrPlaceholderAndTheRelocateBut
     const Case cases[] = { { "kick_loop.wav", "kick_loop.wav", "waveform-missing-named" },
                            { {}, "(no file name saved)", "waveform-missing-unnamed" } };
 
+    DalkoLookAndFeel theme;   // draws the button
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.png);
         WaveformDisplay missing;
+        ScopedLookAndFeel scoped (missing, theme);
         missing.setSize (viewW, viewH);
         missing.setWaveform (burstPeaks(), fourMarkers(), loopLength);   // an old overview is not drawn
         missing.setMissingState (true, c.name);
@@ -179,8 +183,10 @@ TEST_F (WidgetWaveformPaint, MissingStateShowsNameOrPlaceholderAndTheRelocateBut
         ASSERT_NE (button, nullptr);
         EXPECT_TRUE (button->isVisible());
         EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (310, 83, 168, 24));
-        EXPECT_TRUE (pixelNear (image, 320, 95, juce::Colour (0xff1e1e1e), 3));
-        EXPECT_FALSE (boundsOf (image, { 310, 83, 168, 24 }, strong (dalkoSteel, 40)).isEmpty());   // its text
+        EXPECT_TRUE (pixelNear (image, 314, 95, juce::Colour (0xff1e1e1e), 1));
+        EXPECT_TRUE (showsText (image, { 312, 86, 164, 18 }, { 310.0f, 83.0f, 168.0f, 24.0f }, "RELOCATE/REPLACE",
+                                theme.lettersFont(), dalkoSteel, juce::Colour (0xff1e1e1e),
+                                juce::Justification::centred, TextCall::drawFittedText));
 
         missing.setMissingState (false, c.name);
         EXPECT_FALSE (button->isVisible());

@@ -112,13 +112,17 @@ namespace dalko::test
         return [colour, tolerance] (juce::Colour c) { return (bool) colourNear (c, colour, tolerance); };
     }
 
-    /** Checks that the image shows text drawn with drawText (centred, no
-        ellipsis) into textArea on a uniform background, comparing the pixels
-        of compareArea with a reference drawing. */
+    enum class TextCall { drawText, drawFittedText };
+
+    /** Checks that the image shows text drawn into textArea on a uniform
+        background, comparing the pixels of compareArea with a reference
+        drawing: drawText without ellipsis (the widgets) or drawFittedText on
+        one line (the theme's button text). */
     inline ::testing::AssertionResult showsText (const juce::Image& image, juce::Rectangle<int> compareArea,
                                                  juce::Rectangle<float> textArea, const juce::String& text,
                                                  const juce::Font& font, juce::Colour colour, juce::Colour background,
-                                                 juce::Justification justification = juce::Justification::centred)
+                                                 juce::Justification justification = juce::Justification::centred,
+                                                 TextCall call = TextCall::drawText)
     {
         juce::Image reference (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
         {
@@ -126,7 +130,10 @@ namespace dalko::test
             g.fillAll (background);
             g.setColour (colour);
             g.setFont (font);
-            g.drawText (text, textArea, justification, false);
+            if (call == TextCall::drawText)
+                g.drawText (text, textArea, justification, false);
+            else
+                g.drawFittedText (text, textArea.toNearestInt(), justification, 1);
         }
 
         int inked = 0;
