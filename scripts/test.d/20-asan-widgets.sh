@@ -19,8 +19,7 @@ cmake -S . -B build/asan -G Ninja \
   "${launcher[@]}"
 cmake --build build/asan -j "$jobs" --target DalkoTests
 
-# Leak checking stays off: the X11, fontconfig and FreeType libraries that
-# JUCE loads keep allocations for the life of the process.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
+# Leak checking stays on: the widget tests leave nothing behind.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 xvfb-run -a ./build/asan/DalkoTests --gtest_filter='Widget*'

@@ -10,7 +10,7 @@
 
 namespace
 {
-    void* keptDisplay = nullptr;
+    void* volatile keptDisplay = nullptr;
 
     struct WindowManagerAtoms
     {
