@@ -46,7 +46,7 @@ TEST_F (WidgetPadClicks, PopupClicksRunOnPopupClickInsteadOfAPress)
         clicks = popups = 0;
         pad.setToggleState (false, juce::dontSendNotification);
 
-        DesktopMouse mouse (pad);
+        DesktopMouse mouse (pad, DesktopMouse::Source::pen);
         mouse.click ({ 30.0f, 23.0f }, c.mods);
         EXPECT_EQ (clicks, c.clicks);
         EXPECT_EQ (popups, c.popups);
@@ -57,7 +57,7 @@ TEST_F (WidgetPadClicks, PopupClicksRunOnPopupClickInsteadOfAPress)
 TEST_F (WidgetPadClicks, UnsetPopupCallbackDoesNothing)
 {
     pad.onPopupClick = nullptr;
-    DesktopMouse mouse (pad);
+    DesktopMouse mouse (pad, DesktopMouse::Source::pen);
     mouse.click ({ 30.0f, 23.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ (clicks, 0);
     EXPECT_FALSE (pad.getToggleState());
@@ -173,7 +173,7 @@ TEST (WidgetLockClicks, ClickTogglesTheLock)
 {
     LockButton lock;
     lock.setSize (38, 12);
-    DesktopMouse mouse (lock);
+    DesktopMouse mouse (lock, DesktopMouse::Source::pen);
     mouse.click ({ 5.0f, 6.0f });
     EXPECT_TRUE (lock.getToggleState());
     mouse.click ({ 5.0f, 6.0f });

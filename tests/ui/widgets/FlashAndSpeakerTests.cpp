@@ -146,7 +146,7 @@ TEST (WidgetPadSwitchFlash, ClicksPassThroughToThePads)
     int clicks = 0;
     pad.onClick = [&] { ++clicks; };
 
-    DesktopMouse mouse (row);
+    DesktopMouse mouse (row, DesktopMouse::Source::pen);
     mouse.click ({ 30.0f, 25.0f });
     overlay.startFlash (dalkoSpark);
     mouse.click ({ 30.0f, 25.0f });
@@ -240,24 +240,36 @@ TEST (WidgetSpeaker, PressHoverAndLeaveRecolourTheIcon)
     speaker.setSize (28, 26);
     int clicks = 0;
     speaker.onClick = [&] { ++clicks; };
-    DesktopMouse mouse (speaker);
 
-    mouse.move ({ 14.0f, 13.0f });
-    const auto hovered = render (speaker);
-    savePng (hovered, "speaker-hovered");
-    expectIconIn (hovered, dalkoSteel.brighter (0.25f));
+    {
+        // A real press shows spark; the release is a click.
+        DesktopMouse pen (speaker, DesktopMouse::Source::pen);
+        pen.move ({ 14.0f, 13.0f });
+        pen.press ({ 14.0f, 13.0f });
+        const auto pressed = render (speaker);
+        savePng (pressed, "speaker-pressed");
+        expectIconIn (pressed, dalkoSpark);
+        EXPECT_EQ (WidgetTestProbe::iconColour (speaker), dalkoSpark);
+        pen.release ({ 14.0f, 13.0f });
+        EXPECT_EQ (clicks, 1);
+    }
 
-    mouse.press ({ 14.0f, 13.0f });
-    const auto pressed = render (speaker);
-    savePng (pressed, "speaker-pressed");
-    expectIconIn (pressed, dalkoSpark);
-    EXPECT_EQ (WidgetTestProbe::iconColour (speaker), dalkoSpark);
+    // Pressed, released while hovered, then left: each paint recolours the
+    // icon from the colour it had last.
+    const std::pair<juce::Button::ButtonState, juce::Colour> steps[] = {
+        { juce::Button::buttonDown,   dalkoSpark },
+        { juce::Button::buttonOver,   dalkoSteel.brighter (0.25f) },
+        { juce::Button::buttonNormal, dalkoSteel },
+        { juce::Button::buttonOver,   dalkoSteel.brighter (0.25f) },
+    };
 
-    mouse.release ({ 14.0f, 13.0f });
-    EXPECT_EQ (clicks, 1);
-    expectIconIn (render (speaker), dalkoSteel.brighter (0.25f));
-
-    mouse.leave();
-    expectIconIn (render (speaker), dalkoSteel);
-    EXPECT_EQ (WidgetTestProbe::iconColour (speaker), dalkoSteel);
+    for (const auto& [state, colour] : steps)
+    {
+        speaker.setState (state);
+        const auto image = render (speaker);
+        if (state == juce::Button::buttonOver)
+            savePng (image, "speaker-hovered");
+        expectIconIn (image, colour);
+        EXPECT_EQ (WidgetTestProbe::iconColour (speaker), colour);
+    }
 }

@@ -221,7 +221,7 @@ TEST (WidgetWaveformRelocate, ButtonRunsOnRelocate)
     view.onRelocate = [&] { ++relocations; };
     view.setMissingState (true, "kick.wav");
 
-    DesktopMouse mouse (view);
+    DesktopMouse mouse (view, DesktopMouse::Source::pen);
     mouse.click ({ 394.0f, 95.0f });
     EXPECT_EQ (relocations, 1);
 }

@@ -166,15 +166,22 @@ namespace dalko::test
                                  &c, &c, now, pos, now, clicks, false);
     }
 
-    /** Puts a component on the desktop and sends it mouse events through its
-        peer, as the windowing system would: JUCE's own mouse source then
+    /** Puts a component on the desktop and sends it pointer events through its
+        peer, as the windowing system would: JUCE's own input source then
         tracks the component under the pointer, counts clicks by the events'
-        times and calls the handlers. The real pointer follows, so hover tests
-        in JUCE's buttons see it too. */
+        times and calls the handlers.
+
+        JUCE's buttons ask the real X pointer whether a mouse is over them,
+        and test processes running side by side share one display, so button
+        tests use a pen source, whose position travels with its events (JUCE
+        offers touch sources only on touch screens). */
     class DesktopMouse
     {
     public:
-        explicit DesktopMouse (juce::Component& c) : comp (c)
+        using Source = juce::MouseInputSource::InputSourceType;
+
+        explicit DesktopMouse (juce::Component& c, Source sourceType = Source::mouse)
+            : comp (c), type (sourceType)
         {
             comp.setTopLeftPosition (40, 40);
             comp.addToDesktop (0);
@@ -226,15 +233,15 @@ namespace dalko::test
         {
             auto* peer = comp.getPeer();
             ASSERT_NE (peer, nullptr);
-            juce::Desktop::setMousePosition (comp.localPointToGlobal (p).roundToInt());
             time += 30;
             juce::ModifierKeys::currentModifiers = mods;
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
+            peer->handleMouseEvent (type, p, mods,
                                     juce::MouseInputSource::defaultPressure,
                                     juce::MouseInputSource::defaultOrientation, time);
         }
 
         juce::Component& comp;
+        Source type;
         juce::ModifierKeys modifiers;
         juce::int64 time = juce::Time::currentTimeMillis();
     };
