@@ -71,6 +71,32 @@ void SliceVoice::renderPlainRun() noexcept
     float level[renderAhead];
     int n = 0;
 
+    // Past the attack and short of the release (most of a slice), every level
+    // of the run is the gain alone. One step of margin covers the rounding of
+    // the accumulated position.
+    const auto distanceNow = reverse ? pos - start : end - pos;
+
+    if (env.attackLevel >= 1.0 && distanceNow - (renderAhead + 1) * increment >= releaseDistance)
+    {
+        for (; n < renderAhead; ++n)
+        {
+            readAt[n] = pos;
+            pos += step;
+        }
+
+        src.readRun (readAt, n, aheadLeft.data(), aheadRight.data());
+
+        for (int k = 0; k < n; ++k)
+        {
+            aheadLeft[(size_t) k] *= gain;
+            aheadRight[(size_t) k] *= gain;
+        }
+
+        aheadCount = n;
+        position = pos;
+        return;
+    }
+
     for (; n < renderAhead; ++n)
     {
         if (reverse ? pos <= start : pos >= end)
@@ -85,12 +111,13 @@ void SliceVoice::renderPlainRun() noexcept
         pos += step;
     }
 
+    static_assert (renderAhead <= FourPointInterpolation::StereoSource::maxRun, "one read run per voice run");
+    src.readRun (readAt, n, aheadLeft.data(), aheadRight.data());
+
     for (int k = 0; k < n; ++k)
     {
-        float l, r;
-        src.read (readAt[k], l, r);
-        aheadLeft[(size_t) k] = l * level[k];
-        aheadRight[(size_t) k] = r * level[k];
+        aheadLeft[(size_t) k] *= level[k];
+        aheadRight[(size_t) k] *= level[k];
     }
 
     if (aheadEnds)
@@ -182,23 +209,40 @@ void SliceVoice::readGrain (const SharedAudioSource& source) noexcept
     const auto base = reverse ? (double) (endSample - 1) : (double) startSample;
     const auto direction = reverse ? -1.0 : 1.0;
 
-    for (int k = 0; k < grainLength; ++k)
+    constexpr auto maxRun = FourPointInterpolation::StereoSource::maxRun;
+    int cells[maxRun];
+    float weights[maxRun];
+    double readAt[maxRun];
+    float valuesL[maxRun], valuesR[maxRun];
+
+    for (int k = 0; k < grainLength;)
     {
-        const auto rel = readPos + k * grainStep;
+        // Gather a run of the grain's readable offsets, then interpolate it at once.
+        int m = 0;
 
-        if (rel < 0.0 || rel >= sliceLength)
-            continue;
+        for (; k < grainLength && m < maxRun; ++k)
+        {
+            const auto rel = readPos + k * grainStep;
 
-        const auto weight = k <= fullWeightUpTo ? 1.0f : window[k];
+            if (rel < 0.0 || rel >= sliceLength)
+                continue;
 
-        float l, r;
-        src.read (base + direction * rel, l, r);
+            auto cell = ringPos + k;
+            if (cell >= ringSize)
+                cell -= ringSize;
 
-        auto cell = ringPos + k;
-        if (cell >= ringSize)
-            cell -= ringSize;
+            cells[m] = cell;
+            weights[m] = k <= fullWeightUpTo ? 1.0f : window[k];
+            readAt[m] = base + direction * rel;
+            ++m;
+        }
 
-        outL[cell] += l * weight;
-        outR[cell] += r * weight;
+        src.readRun (readAt, m, valuesL, valuesR);
+
+        for (int j = 0; j < m; ++j)
+        {
+            outL[cells[j]] += valuesL[j] * weights[j];
+            outR[cells[j]] += valuesR[j] * weights[j];
+        }
     }
 }
