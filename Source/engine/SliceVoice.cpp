@@ -134,9 +134,34 @@ void SliceVoice::renderPlainRun() noexcept
 
 void SliceVoice::renderGrainRun() noexcept
 {
-    Envelope env { attackLevel, 1.0 / attackSamples, releaseSamples, gain };
     auto* ringL = ringLeft.data();
     auto* ringR = ringRight.data();
+
+    // Past the attack and short of the release and the end, the level is the gain alone.
+    if (attackLevel >= 1.0 && outLength - outPos - renderAhead >= releaseSamples)
+    {
+        for (int n = 0; n < renderAhead; ++n)
+        {
+            if (grainCountdown <= 0)
+                startNextGrain();
+
+            aheadLeft[(size_t) n] = ringL[ringPos] * gain;
+            aheadRight[(size_t) n] = ringR[ringPos] * gain;
+            ringL[ringPos] = 0.0f;
+            ringR[ringPos] = 0.0f;
+
+            if (++ringPos >= ringSize)
+                ringPos = 0;
+
+            --grainCountdown;
+        }
+
+        outPos += renderAhead;
+        aheadCount = renderAhead;
+        return;
+    }
+
+    Envelope env { attackLevel, 1.0 / attackSamples, releaseSamples, gain };
     int n = 0;
 
     for (; n < renderAhead; ++n)
@@ -209,40 +234,59 @@ void SliceVoice::readGrain (const SharedAudioSource& source) noexcept
     const auto base = reverse ? (double) (endSample - 1) : (double) startSample;
     const auto direction = reverse ? -1.0 : 1.0;
 
+    // rel = readPos + k × grainStep never falls as k grows, so the readable
+    // offsets (0 ≤ rel < sliceLength) form one range [kBegin, kEnd).
+    const auto readable = [this] (int k) {
+        const auto rel = readPos + k * grainStep;
+        return rel >= 0.0 && rel < sliceLength;
+    };
+
+    int kBegin = 0;
+    while (kBegin < grainLength && ! readable (kBegin))
+        ++kBegin;
+
+    int kEnd = kBegin;
+    if (kBegin < grainLength)
+    {
+        kEnd = grainLength;
+        if (grainStep > 0.0)
+            kEnd = (int) juce::jlimit ((double) kBegin + 1, (double) grainLength, std::ceil ((sliceLength - readPos) / grainStep));
+
+        while (kEnd > kBegin + 1 && ! readable (kEnd - 1))
+            --kEnd;
+        while (kEnd < grainLength && readable (kEnd))
+            ++kEnd;
+    }
+
     constexpr auto maxRun = FourPointInterpolation::StereoSource::maxRun;
-    int cells[maxRun];
     float weights[maxRun];
     double readAt[maxRun];
     float valuesL[maxRun], valuesR[maxRun];
 
-    for (int k = 0; k < grainLength;)
+    for (int k0 = kBegin; k0 < kEnd; k0 += maxRun)
     {
-        // Gather a run of the grain's readable offsets, then interpolate it at once.
-        int m = 0;
+        const auto m = std::min (maxRun, kEnd - k0);
 
-        for (; k < grainLength && m < maxRun; ++k)
+        for (int j = 0; j < m; ++j)
         {
-            const auto rel = readPos + k * grainStep;
-
-            if (rel < 0.0 || rel >= sliceLength)
-                continue;
-
-            auto cell = ringPos + k;
-            if (cell >= ringSize)
-                cell -= ringSize;
-
-            cells[m] = cell;
-            weights[m] = k <= fullWeightUpTo ? 1.0f : window[k];
-            readAt[m] = base + direction * rel;
-            ++m;
+            const auto k = k0 + j;
+            readAt[j] = base + direction * (readPos + k * grainStep);
+            weights[j] = k <= fullWeightUpTo ? 1.0f : window[k];
         }
 
         src.readRun (readAt, m, valuesL, valuesR);
 
+        auto cell = ringPos + k0;
+        if (cell >= ringSize)
+            cell -= ringSize;
+
         for (int j = 0; j < m; ++j)
         {
-            outL[cells[j]] += valuesL[j] * weights[j];
-            outR[cells[j]] += valuesR[j] * weights[j];
+            outL[cell] += valuesL[j] * weights[j];
+            outR[cell] += valuesR[j] * weights[j];
+
+            if (++cell >= ringSize)
+                cell = 0;
         }
     }
 }
