@@ -4,7 +4,7 @@
 #include <cmath>
 
 #if defined (__SSE2__)
- #include <xmmintrin.h>
+ #include <emmintrin.h>
 #endif
 
 /** Catmull-Rom four-point reads of a decoded loop, shared by the slice voices
@@ -63,11 +63,39 @@ namespace FourPointInterpolation
             int k = 0;
 
            #if defined (__SSE2__)
+            const auto one = _mm_set1_pd (1.0);
+            const auto minusOne = _mm_set1_epi32 (-1);
+            const auto lastFirst = _mm_set1_epi32 (numSamples - 3); // y0 index must stay below this
+
             for (; k + 4 <= count; k += 4)
             {
-                const Taps taps[4] { { x[k], numSamples }, { x[k + 1], numSamples },
-                                     { x[k + 2], numSamples }, { x[k + 3], numSamples } };
-                const auto t = _mm_setr_ps (taps[0].t, taps[1].t, taps[2].t, taps[3].t);
+                // The scalar Taps arithmetic, two positions per vector: floor, fraction, first index.
+                const auto x01 = _mm_loadu_pd (x + k), x23 = _mm_loadu_pd (x + k + 2);
+                auto f01 = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (x01));
+                auto f23 = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (x23));
+                f01 = _mm_sub_pd (f01, _mm_and_pd (_mm_cmplt_pd (x01, f01), one));
+                f23 = _mm_sub_pd (f23, _mm_and_pd (_mm_cmplt_pd (x23, f23), one));
+
+                const auto t = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (x01, f01)), _mm_cvtpd_ps (_mm_sub_pd (x23, f23)));
+                const auto first = _mm_add_epi32 (_mm_unpacklo_epi64 (_mm_cvttpd_epi32 (f01), _mm_cvttpd_epi32 (f23)), minusOne);
+                const auto inside = _mm_and_si128 (_mm_cmpgt_epi32 (first, minusOne), _mm_cmplt_epi32 (first, lastFirst));
+
+                Taps taps[4];
+
+                if (_mm_movemask_ps (_mm_castsi128_ps (inside)) == 0xf)
+                {
+                    alignas (16) int firsts[4];
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (firsts), first);
+
+                    for (int j = 0; j < 4; ++j)
+                        taps[j] = Taps::inside (firsts[j]);
+                }
+                else
+                {
+                    // Near the file's edges: clamped taps, position by position.
+                    for (int j = 0; j < 4; ++j)
+                        taps[j] = Taps (x[k + j], numSamples);
+                }
 
                 _mm_storeu_ps (outLeft + k, splines4 (left, taps, t));
                 _mm_storeu_ps (outRight + k, stereo ? splines4 (right, taps, t) : _mm_loadu_ps (outLeft + k));
@@ -85,6 +113,18 @@ namespace FourPointInterpolation
             int first; // index of y0, before clamping
             float t;
             bool contiguous; // all four samples lie inside the file
+
+            Taps() noexcept = default;
+
+            /** Taps known to lie inside the file; the fraction is carried elsewhere. */
+            static Taps inside (int firstIndex) noexcept
+            {
+                Taps taps;
+                taps.first = firstIndex;
+                taps.t = 0.0f;
+                taps.contiguous = true;
+                return taps;
+            }
 
             Taps (double x, int numSamples) noexcept
             {
