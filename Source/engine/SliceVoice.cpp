@@ -280,13 +280,21 @@ void SliceVoice::readGrain (const SharedAudioSource& source) noexcept
         if (cell >= ringSize)
             cell -= ringSize;
 
-        for (int j = 0; j < m; ++j)
+        // At most one wrap of the ring: add in (up to) two straight spans.
+        for (int j = 0; j < m;)
         {
-            outL[cell] += valuesL[j] * weights[j];
-            outR[cell] += valuesR[j] * weights[j];
+            const auto span = std::min (m - j, ringSize - cell);
+            auto* ringL = outL + cell;
+            auto* ringR = outR + cell;
 
-            if (++cell >= ringSize)
-                cell = 0;
+            for (int q = 0; q < span; ++q)
+            {
+                ringL[q] += valuesL[j + q] * weights[j + q];
+                ringR[q] += valuesR[j + q] * weights[j + q];
+            }
+
+            j += span;
+            cell = 0;
         }
     }
 }
