@@ -32,6 +32,20 @@ juce_add_binary_data(DalkoBinaryData
         ${CMAKE_SOURCE_DIR}/Resources/Jost-500-Medium.ttf
         ${CMAKE_SOURCE_DIR}/Resources/pravik_logo.svg)
 
+# Slice positions are saved in projects: no fused multiply-adds may move them.
+target_compile_options(Dalko PUBLIC -ffp-contract=off)
+
+# juceaide's rule depends on its list of files only: regenerate when a resource
+# itself changes, and make the file-name lookup safe for a null name.
+set(DALKO_BINARY_DATA_DIR ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_DalkoBinaryData/JuceLibraryCode)
+add_custom_command(OUTPUT ${DALKO_BINARY_DATA_DIR}/BinaryData1.cpp APPEND
+    COMMAND ${CMAKE_COMMAND} -DBINARY_DATA_SOURCE=${DALKO_BINARY_DATA_DIR}/BinaryData1.cpp
+            -P ${CMAKE_SOURCE_DIR}/cmake/PatchBinaryData.cmake
+    DEPENDS
+        ${CMAKE_SOURCE_DIR}/Resources/Jost-500-Medium.ttf
+        ${CMAKE_SOURCE_DIR}/Resources/pravik_logo.svg
+        ${CMAKE_SOURCE_DIR}/cmake/PatchBinaryData.cmake)
+
 target_compile_definitions(Dalko
     PUBLIC
         JUCE_WEB_BROWSER=0

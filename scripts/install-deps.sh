@@ -13,7 +13,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth lilv-utils sordi
-  fonts-dejavu-core
+  # Linux has no Verdana or Courier New: JUCE draws their glyphs from its
+  # default sans face, DejaVu Sans, found through fontconfig's font folders.
+  fontconfig-config fonts-dejavu-core
 )
 
 SUDO=""
