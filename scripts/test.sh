@@ -10,7 +10,7 @@ jobs=$(nproc)
 source scripts/lib/ccache.sh
 
 echo "== Release build and tests"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDALKO_BUILD_TESTS=ON -DDALKO_BUILD_BENCH=ON "${launcher[@]}"
 cmake --build build/release -j "$jobs"
 (cd build/release && xvfb-run -a ctest --output-on-failure -j "$jobs")
 
