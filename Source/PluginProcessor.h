@@ -182,6 +182,9 @@ public:
     static const juce::StringArray& perPatternParameterIds();
 
 private:
+    /** Lets the engine tests drive the timer and the listener directly. */
+    friend struct DalkoProcessorTestAccess;
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback() override;
 
@@ -192,6 +195,10 @@ private:
 
     /** Fills every scene's ten settings from the current parameter values. */
     void fillScenesFromParameters();
+
+    /** Per pattern: a listener call is writing playbackBefore. Host automation
+        and the editor can spread at the same moment; only the claimant writes. */
+    std::array<std::atomic<bool>, numScenes> playbackBeforeBusy {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalkoAudioProcessor)
 };

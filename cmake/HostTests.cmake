@@ -7,7 +7,8 @@ juce_add_console_app(DalkoHostTests PRODUCT_NAME "DalkoHostTests")
 
 target_sources(DalkoHostTests PRIVATE
     ${CMAKE_SOURCE_DIR}/tests/host/HostingTests.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/OfflineHost.cpp)
 target_include_directories(DalkoHostTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 
 target_compile_definitions(DalkoHostTests PRIVATE
@@ -39,3 +40,13 @@ gtest_discover_tests(DalkoHostTests
 add_test(NAME LV2.Metadata
     COMMAND ${CMAKE_SOURCE_DIR}/tests/host/validate-lv2.sh
             "${DALKO_ARTEFACTS}/LV2/Dalko.lv2" "${DALKO_LV2_URI}")
+
+# The in-process engine rendering a saved state, for comparison with the
+# hosted bundles.
+add_executable(DalkoRenderTool
+    ${CMAKE_SOURCE_DIR}/tests/host/RenderTool.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/OfflineHost.cpp)
+target_include_directories(DalkoRenderTool PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(DalkoRenderTool PRIVATE DalkoForTests)
+add_dependencies(DalkoHostTests DalkoRenderTool)
+target_compile_definitions(DalkoHostTests PRIVATE DALKO_RENDER_TOOL="$<TARGET_FILE:DalkoRenderTool>")

@@ -1,26 +1,57 @@
 #pragma once
 
 #include "engine/PatternScene.h"
+#include "engine/SliceVoice.h"
+#include <array>
 #include <utility>
+#include <vector>
 
-/** One voice of the slice sampler. */
-struct SliceVoice
-{
-    /** Who started the voice: sequenced voices fade together, MIDI voices play out. */
-    enum class Origin { sequencer, midi };
-};
+/** The plug-in's sound source: sixteen slice voices, the grain geometry they
+    share, and the audition sample (the whole decoded file, played from the top
+    by the processor).
 
-/** The sixteen-voice slice sampler. Audio thread, except prepare. */
+    triggerSlice, stopSequencerVoices and renderNextSample run on the audio
+    thread and never allocate, lock or wait. prepareToPlay runs on the host's
+    thread while no audio callback runs; stopAllVoices also from file loading
+    on the message thread while processing is suspended. */
 class DalkoSampler
 {
 public:
-    void prepare (double sampleRate, int maximumBlockSize);
+    static constexpr int numVoices = 16;
 
+    DalkoSampler() = default;
+
+    /** Sets the output rate, sizes the grain window and every voice's rings,
+        and frees all voices. No audio may be rendered before the first call. */
+    void prepareToPlay (double sampleRate, int maximumBlockSize);
+
+    /** Starts slice sliceIndex of sample on a free voice, or on the oldest one
+        when all sixteen sound. rate is the host-tempo ratio, delaySamples the
+        start's offset in the current block, offsetSamples a part-way start in
+        file samples. An invalid sample or index is ignored. Audio thread. */
     void triggerSlice (const DalkoSampleData::Ptr& sample, int sliceIndex, float gain, double rate,
                        bool pitchPreserve, double semitones, bool reverse, double attackMs, double releaseMs,
                        int delaySamples, SliceVoice::Origin origin, double offsetSamples);
 
+    /** Starts the 8 ms stop fade on every active sequencer voice; MIDI voices
+        play on. The argument is unused. Audio thread. */
     void stopSequencerVoices (float);
+
+    /** Frees every voice at once, without a fade. */
     void stopAllVoices();
+
+    /** Advances every active voice by one output sample; the sum as (left, right). Audio thread. */
     std::pair<float, float> renderNextSample();
+
+    std::array<SliceVoice, numVoices> voices;
+    DalkoSampleData::Ptr auditionSample;
+    int grainSize = 1024;
+    int hopSize = 512;
+    std::vector<float> grainWindow;
+    double hostSampleRate = 44100.0;
+    juce::int64 triggerCounter = 0;
+
+private:
+    // Voices point at this sampler's grain settings.
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalkoSampler)
 };

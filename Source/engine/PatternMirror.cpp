@@ -1,4 +1,138 @@
 #include "PluginProcessor.h"
 
-void DalkoAudioProcessor::mirrorActivePatternToApvts() {}
-void DalkoAudioProcessor::rebuildWaveformThumb (DalkoSampleData::Ptr) {}
+// Message thread: the active pattern shown in the host parameters, and the
+// waveform overview the editor draws.
+
+#if defined (__SSE__) || defined (_M_X64)
+ #include <immintrin.h>
+ #define DALKO_THUMB_SSE 1
+#endif
+
+namespace
+{
+    constexpr int thumbBins = 1024;
+
+    /** Extremes of x[0..n) folded into lo and hi. A value replaces an extreme
+        only when it compares greater (smaller), so NaN changes nothing. */
+    void foldMinMax (const float* x, int n, float& lo, float& hi) noexcept
+    {
+        int i = 0;
+       #if DALKO_THUMB_SSE
+        if (n >= 8)
+        {
+            // max_ps (v, acc) returns acc when either is NaN: the scalar rule below.
+            __m128 lo0 = _mm_set1_ps (lo), lo1 = lo0, hi0 = _mm_set1_ps (hi), hi1 = hi0;
+            for (; i + 8 <= n; i += 8)
+            {
+                const __m128 a = _mm_loadu_ps (x + i), b = _mm_loadu_ps (x + i + 4);
+                hi0 = _mm_max_ps (a, hi0);
+                hi1 = _mm_max_ps (b, hi1);
+                lo0 = _mm_min_ps (a, lo0);
+                lo1 = _mm_min_ps (b, lo1);
+            }
+            float l[8], h[8];
+            _mm_storeu_ps (l, lo0);
+            _mm_storeu_ps (l + 4, lo1);
+            _mm_storeu_ps (h, hi0);
+            _mm_storeu_ps (h + 4, hi1);
+            for (int k = 0; k < 8; ++k)
+            {
+                lo = l[k] < lo ? l[k] : lo;
+                hi = h[k] > hi ? h[k] : hi;
+            }
+        }
+       #endif
+        for (; i < n; ++i)
+        {
+            const float v = x[i];
+            hi = v > hi ? v : hi;
+            lo = v < lo ? v : lo;
+        }
+    }
+
+    void sendNormalised (juce::AudioProcessorValueTreeState& apvts, const char* id, float normalised)
+    {
+        if (auto* parameter = apvts.getParameter (id))
+            parameter->setValueNotifyingHost (normalised);
+    }
+
+    void sendValue (juce::AudioProcessorValueTreeState& apvts, const char* id, float value)
+    {
+        if (auto* parameter = apvts.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+}
+
+void DalkoAudioProcessor::mirrorActivePatternToApvts()
+{
+    const int a = juce::jlimit (0, numScenes - 1, activePattern.load());
+    auto& scene = scenes[(size_t) a];
+
+    // Each write reaches the parameter listener at once, which copies the
+    // parameter's resulting value back into the scene: every value is read
+    // just before its own write.
+    sendValue (apvts, "threshold", scene.threshold.load (std::memory_order_relaxed));
+
+    if (auto* gridDiv = apvts.getParameter ("gridDiv"))
+    {
+        const int k = gridDiv->getNumSteps();
+        const float value = k < 2 ? 0.0f
+                                  : (float) scene.gridDiv.load (std::memory_order_relaxed) / (float) (k - 1);
+        gridDiv->setValueNotifyingHost (value);
+    }
+
+    sendValue (apvts, "bars", (float) scene.bars.load (std::memory_order_relaxed));
+    sendNormalised (apvts, "sliceMode", scene.sliceMode.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
+    sendValue (apvts, "pitch", scene.pitch.load());
+    sendNormalised (apvts, "reverse", scene.reverse.load() ? 1.0f : 0.0f);
+    sendValue (apvts, "attack", scene.attack.load());
+    sendValue (apvts, "release", scene.release.load());
+    sendValue (apvts, "chance", scene.chance.load());
+    sendNormalised (apvts, "pitchPreserve", scene.pitchPreserve.load() ? 1.0f : 0.0f);
+
+    DalkoSampleData::Ptr data = scene.sample;
+    uiSliceCount.store (data != nullptr ? data->sliceStarts.size() : 0);
+    rebuildWaveformThumb (data);
+    ++slicingVersion;
+}
+
+void DalkoAudioProcessor::rebuildWaveformThumb (DalkoSampleData::Ptr data)
+{
+    if (data == nullptr || data->source == nullptr)
+        return;
+
+    const auto& buffer = data->source->buffer;
+    const int numChannels = buffer.getNumChannels();
+    const int length = buffer.getNumSamples();
+
+    juce::Array<std::pair<float, float>> peaks;
+    peaks.insertMultiple (0, { 0.0f, 0.0f }, thumbBins);
+
+    if (length > 0 && numChannels > 0)
+    {
+        const double w = length * (1.0 / thumbBins);
+        for (int b = 0; b < thumbBins; ++b)
+        {
+            const int s = (int) (b * w);
+            const int e = std::min ((int) ((b + 1) * w), length);
+            if (s >= e)
+                continue;
+
+            // Both start at 0; the comparisons leave NaN samples out.
+            float lo = 0.0f, hi = 0.0f;
+            for (int ch = 0; ch < numChannels; ++ch)
+                foldMinMax (buffer.getReadPointer (ch) + s, e - s, lo, hi);
+            peaks.setUnchecked (b, { lo, hi });
+        }
+    }
+
+    juce::Array<int> starts (data->sliceStarts);
+
+    {
+        const juce::ScopedLock sl (thumbLock);
+        thumbPeaks.swapWith (peaks);
+        thumbSliceStarts.swapWith (starts);
+        thumbLength = std::max (length, 1);
+    }
+    // The previous lists are freed here, outside the lock.
+}

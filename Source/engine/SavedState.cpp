@@ -1,10 +1,130 @@
 #include "PluginProcessor.h"
 
+#include <cstdlib>
+
+// The host's saved state: JUCE's binary XML block around the parameter tree,
+// with the loop's path, the three scene strings, the active pattern, the
+// locks and the edit scope as properties of the tree's copy.
+// Message thread (the host's main thread).
+
+namespace
+{
+    const juce::Identifier dalkoFileId ("dalkoFile");
+    const juce::Identifier dalkoPatternsId ("dalkoPatterns");
+    const juce::Identifier dalkoSceneParamsId ("dalkoSceneParams");
+    const juce::Identifier dalkoSceneSlicesId ("dalkoSceneSlices");
+    const juce::Identifier dalkoActivePatternId ("dalkoActivePattern");
+    const juce::Identifier dalkoLocksId ("dalkoLocks");
+    const juce::Identifier dalkoEditScopeGlobalId ("dalkoEditScopeGlobal");
+
+    /** The text of a binary XML block must be UTF-8: JUCE would otherwise
+        build a string from broken sequences, which its parser and tokeniser
+        then read past the end of. Blocks that fail the framing checks pass
+        here and are turned down by JUCE's own reader. */
+    bool holdsValidText (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8)
+            return true;
+
+        const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        const int length = std::min (sizeInBytes - 8, storedLength);
+        return length <= 0
+            || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
+    }
+}
+
 void DalkoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData.reset();
-    if (auto xml = apvts.copyState().createXml())
+    auto tree = apvts.copyState();
+
+    juce::String locks;
+    for (int i = 0; i < numScenes; ++i)
+    {
+        if (i > 0)
+            locks << ',';
+        locks << (padLocks[(size_t) i].load() ? '1' : '0');
+    }
+
+    tree.setProperty (dalkoFileId, sampleFilePath, nullptr);
+    tree.setProperty (dalkoPatternsId, encodePatterns(), nullptr);
+    tree.setProperty (dalkoSceneParamsId, encodeSceneParams(), nullptr);
+    tree.setProperty (dalkoSceneSlicesId, encodeSceneSlices(), nullptr);
+    tree.setProperty (dalkoActivePatternId, activePattern.load(), nullptr);
+    tree.setProperty (dalkoLocksId, locks, nullptr);
+    tree.setProperty (dalkoEditScopeGlobalId, editScopeGlobal.load(), nullptr);
+
+    if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
-void DalkoAudioProcessor::setStateInformation (const void*, int) {}
+void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || ! holdsValidText (data, sizeInBytes))
+        return;
+
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    restoringState.store (true);
+    stopKeyHeld.store (false);
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    apvts.replaceState (tree);
+
+    // Scene settings: the saved string, or else the restored parameters for
+    // every scene (states written before the string existed).
+    const auto sceneParams = tree.getProperty (dalkoSceneParamsId).toString();
+    if (sceneParams.isNotEmpty())
+        decodeSceneParams (sceneParams);
+    else
+        fillScenesFromParameters();
+
+    // A saved loop that cannot be found or read is remembered as missing, so
+    // the next save writes the same path again.
+    const auto path = tree.getProperty (dalkoFileId).toString();
+    if (path.isNotEmpty())
+    {
+        // A relative path would be resolved against the host's working
+        // folder, which has nothing to do with the project: treat it as not found.
+        const bool absolute = juce::File::isAbsolutePath (path);
+        const int result = absolute ? loadFile (juce::File (path), freshBank) : 2;
+        if (result != 0)
+        {
+            sampleFileName = absolute ? juce::File (path).getFileName()
+                                      : path.fromLastOccurrenceOf ("/", false, false);
+            sampleFilePath = path;
+            sampleMissing.store (true);
+        }
+    }
+
+    const auto slices = tree.getProperty (dalkoSceneSlicesId).toString();
+    if (slices.isNotEmpty())
+        decodeSceneSlices (slices);
+
+    const auto patterns = tree.getProperty (dalkoPatternsId).toString();
+    if (patterns.isNotEmpty())
+        decodePatterns (patterns);
+
+    activePattern.store (juce::jlimit (0, numScenes - 1, (int) tree.getProperty (dalkoActivePatternId)));
+
+    const auto locks = tree.getProperty (dalkoLocksId).toString();
+    if (locks.isNotEmpty())
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (locks, ",", "");
+        for (int i = 0; i < std::min (tokens.size(), (int) numScenes); ++i)
+            padLocks[(size_t) i].store (std::atoi (tokens[i].toRawUTF8()) != 0);
+    }
+
+    editScopeGlobal.store ((int) tree.getProperty (dalkoEditScopeGlobalId) != 0);
+
+    lastMirroredPattern = -1;
+    mirrorActivePatternToApvts();
+    lastMirroredPattern = activePattern.load();
+
+    resliceActivePending.store (false);
+    bpmDirty.store (false);
+    padJumpRecorded.store (false);
+    restoringState.store (false);
+}

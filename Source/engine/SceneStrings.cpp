@@ -1,8 +1,189 @@
 #include "PluginProcessor.h"
+#include "engine/SceneStringCodec.h"
+#include "engine/SliceEngine.h"
 
-juce::String DalkoAudioProcessor::encodePatterns() const { return {}; }
-juce::String DalkoAudioProcessor::encodeSceneParams() const { return {}; }
-juce::String DalkoAudioProcessor::encodeSceneSlices() const { return {}; }
-void DalkoAudioProcessor::decodePatterns (const juce::String&) {}
-void DalkoAudioProcessor::decodeSceneParams (const juce::String&) {}
-void DalkoAudioProcessor::decodeSceneSlices (const juce::String&) {}
+#include <algorithm>
+
+// The three scene strings: twelve groups joined by ";", fields joined by ",".
+// Shared by the saved host state and the preset files, so their number
+// formats never change.
+
+namespace
+{
+    int clampedSceneIndex (int index) noexcept
+    {
+        return juce::jlimit (0, DalkoAudioProcessor::numScenes - 1, index);
+    }
+}
+
+juce::String DalkoAudioProcessor::encodePatterns() const
+{
+    juce::String text;
+    for (int i = 0; i < numScenes; ++i)
+    {
+        if (i > 0)
+            text << ';';
+        text << SceneStringCodec::joinInts (scenes[(size_t) i].steps);
+    }
+    return text;
+}
+
+juce::String DalkoAudioProcessor::encodeSceneParams() const
+{
+    using Codec = SceneStringCodec;
+    juce::String text;
+    for (int i = 0; i < numScenes; ++i)
+    {
+        const auto& s = scenes[(size_t) i];
+        if (i > 0)
+            text << ';';
+        text << Codec::formatFloat (s.threshold.load (std::memory_order_relaxed)) << ','
+             << Codec::formatBool (s.sliceMode.load (std::memory_order_relaxed)) << ','
+             << s.gridDiv.load (std::memory_order_relaxed) << ','
+             << s.bars.load (std::memory_order_relaxed) << ','
+             << Codec::formatFloat (s.pitch.load()) << ','
+             << Codec::formatBool (s.reverse.load()) << ','
+             << Codec::formatFloat (s.attack.load()) << ','
+             << Codec::formatFloat (s.release.load()) << ','
+             << Codec::formatFloat (s.chance.load()) << ','
+             << Codec::formatBool (s.pitchPreserve.load());
+    }
+    return text;
+}
+
+juce::String DalkoAudioProcessor::encodeSceneSlices() const
+{
+    juce::String text;
+    for (int i = 0; i < numScenes; ++i)
+    {
+        if (i > 0)
+            text << ';';
+        if (auto* data = scenes[(size_t) i].sample.get())
+            text << SceneStringCodec::joinInts (data->sliceStarts);
+    }
+    return text;
+}
+
+void DalkoAudioProcessor::decodeSceneParams (const juce::String& text)
+{
+    using Codec = SceneStringCodec;
+    const auto groups = Codec::split (text, ";");
+
+    for (int i = 0; i < groups.size() && i < numScenes; ++i)
+    {
+        const auto fields = Codec::split (groups[i], ",");
+        if (fields.size() < 10)
+            continue;
+
+        auto& s = scenes[(size_t) i];
+        s.threshold.store (Codec::readFloat (fields[0]), std::memory_order_relaxed);
+        s.sliceMode.store (Codec::readInt (fields[1]) != 0, std::memory_order_relaxed);
+        s.gridDiv.store (Codec::readInt (fields[2]), std::memory_order_relaxed);
+        s.bars.store (Codec::readInt (fields[3]), std::memory_order_relaxed);
+        s.pitch.store (Codec::readFloat (fields[4]));
+        s.reverse.store (Codec::readInt (fields[5]) != 0);
+        s.attack.store (Codec::readFloat (fields[6]));
+        s.release.store (Codec::readFloat (fields[7]));
+        s.chance.store (Codec::readFloat (fields[8]));
+        s.pitchPreserve.store (Codec::readInt (fields[9]) != 0);
+    }
+
+    // The tempo follows the bars; the slice positions stay where they are.
+    const int active = clampedSceneIndex (activePattern.load());
+    for (int i = 0; i < numScenes; ++i)
+    {
+        auto* data = scenes[(size_t) i].sample.get();
+        if (data == nullptr || data->source == nullptr)
+            continue;
+
+        const int bars = std::max (scenes[(size_t) i].bars.load (std::memory_order_relaxed), 1);
+        const double bpm = SliceEngine::loopTempo (data->source->buffer.getNumSamples(),
+                                                   data->source->sampleRate, bars);
+
+        // The audio thread reads the active data's tempo at every block.
+        const bool suspend = (i == active);
+        if (suspend)
+            suspendProcessing (true);
+        data->bars.store (bars, std::memory_order_relaxed);
+        data->bpm.store (bpm, std::memory_order_relaxed);
+        if (suspend)
+            suspendProcessing (false);
+    }
+}
+
+void DalkoAudioProcessor::decodeSceneSlices (const juce::String& text)
+{
+    using Codec = SceneStringCodec;
+    const auto groups = Codec::split (text, ";");
+
+    for (int j = 0; j < groups.size() && j < numScenes; ++j)
+    {
+        auto& scene = scenes[(size_t) j];
+        DalkoSampleData::Ptr data = scene.sample;
+        if (data == nullptr || data->source == nullptr)
+            continue;
+
+        const auto fields = Codec::split (groups[j], ",");
+        if (fields.isEmpty())
+            continue;
+
+        const int length = data->source->buffer.getNumSamples();
+        std::vector<int> values;
+        values.reserve ((size_t) fields.size() + 1);
+        for (const auto& field : fields)
+        {
+            const int v = Codec::readInt (field);
+            if (v >= 0 && v < length)
+                values.push_back (v);
+        }
+        if (values.empty())
+            continue;
+
+        std::sort (values.begin(), values.end());
+        values.erase (std::unique (values.begin(), values.end()), values.end());
+        if (values.front() != 0)
+            values.insert (values.begin(), 0);
+
+        // Everything that takes time is prepared before the bracket, which
+        // then only swaps lists.
+        juce::Array<int> starts (values.data(), (int) values.size());
+        auto scores = SliceEngine::computeSliceScores (data->source->buffer, starts, data->source->sampleRate);
+        juce::Array<int> steps;
+        steps.ensureStorageAllocated (starts.size());
+        for (int k = 0; k < starts.size(); ++k)
+            steps.add (k);
+
+        suspendProcessing (true);
+        data->sliceStarts.swapWith (starts);
+        data->sliceScores.swapWith (scores);
+        scene.steps.swapWith (steps);
+        suspendProcessing (false);
+    }
+}
+
+void DalkoAudioProcessor::decodePatterns (const juce::String& text)
+{
+    using Codec = SceneStringCodec;
+    const auto groups = Codec::split (text, ";");
+    const int count = std::min (groups.size(), (int) numScenes);
+    if (count == 0)
+        return;
+
+    std::array<juce::Array<int>, numScenes> decoded;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto tokens = Codec::split (groups[i], ",");
+        auto& steps = decoded[(size_t) i];
+        steps.insertMultiple (0, 0, std::max (tokens.size(), 1));
+        for (int k = 0; k < tokens.size(); ++k)
+        {
+            const int v = Codec::readInt (tokens[k]);
+            steps.set (k, v < 0 ? -1 : v);
+        }
+    }
+
+    suspendProcessing (true);
+    for (int i = 0; i < count; ++i)
+        scenes[(size_t) i].steps.swapWith (decoded[(size_t) i]);
+    suspendProcessing (false);
+}

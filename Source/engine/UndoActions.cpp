@@ -1,3 +1,173 @@
+#include "engine/UndoActions.h"
+#include "engine/SliceEngine.h"
 #include "PluginProcessor.h"
 
-void DalkoAudioProcessor::applySceneSnapshotForUndo (int, const juce::Array<int>&, const juce::Array<int>&) {}
+namespace
+{
+    int clampScene (int index) noexcept
+    {
+        return juce::jlimit (0, DalkoAudioProcessor::numScenes - 1, index);
+    }
+
+    // Selecting a pattern from undo always rewrites the host parameters, even
+    // when the pattern is already active, because the parameter tree's own undo
+    // may have left them showing something else.
+    void selectAndMirror (DalkoAudioProcessor& p, int index)
+    {
+        p.activePattern.store (clampScene (index));
+        p.lastMirroredPattern = -1;
+        p.mirrorActivePatternToApvts();
+        p.lastMirroredPattern = p.activePattern.load();
+    }
+}
+
+//==============================================================================
+void DalkoAudioProcessor::applySceneSnapshotForUndo (int scene, const juce::Array<int>& slices, const juce::Array<int>& steps)
+{
+    const int i = clampScene (scene);
+    auto& target = scenes[(size_t) i];
+    DalkoSampleData::Ptr data = target.sample;
+
+    if (data == nullptr || data->source == nullptr)
+        return;
+
+    suspendProcessing (true);
+
+    if (! slices.isEmpty())
+    {
+        data->sliceStarts = slices;
+        data->sliceScores = SliceEngine::computeSliceScores (data->source->buffer, slices, data->source->sampleRate);
+    }
+
+    if (! steps.isEmpty())
+        target.steps = steps;
+
+    suspendProcessing (false);
+
+    selectAndMirror (*this, i);
+}
+
+//==============================================================================
+SceneSnapshotAction::SceneSnapshotAction (DalkoAudioProcessor& p, int index,
+                                          juce::Array<int> slicesBefore, juce::Array<int> stepsBefore,
+                                          juce::Array<int> slicesAfter, juce::Array<int> stepsAfter)
+    : processor (p), sceneIndex (index),
+      beforeSlices (std::move (slicesBefore)), beforeSteps (std::move (stepsBefore)),
+      afterSlices (std::move (slicesAfter)), afterSteps (std::move (stepsAfter))
+{
+}
+
+SceneSnapshotAction::~SceneSnapshotAction() = default;
+
+bool SceneSnapshotAction::perform()
+{
+    if (! performedOnce)
+    {
+        performedOnce = true;
+        return true;
+    }
+
+    processor.applySceneSnapshotForUndo (sceneIndex, afterSlices, afterSteps);
+    return true;
+}
+
+bool SceneSnapshotAction::undo()
+{
+    processor.applySceneSnapshotForUndo (sceneIndex, beforeSlices, beforeSteps);
+    return true;
+}
+
+int SceneSnapshotAction::getSizeInUnits()
+{
+    return 1 + beforeSlices.size() + beforeSteps.size() + afterSlices.size() + afterSteps.size();
+}
+
+//==============================================================================
+PlaybackSnapshotAction::PlaybackSnapshotAction (DalkoAudioProcessor& p, int index,
+                                                const PlaybackValues& valuesBefore, const PlaybackValues& valuesAfter)
+    : processor (p), sceneIndex (index), before (valuesBefore), after (valuesAfter)
+{
+}
+
+PlaybackSnapshotAction::~PlaybackSnapshotAction() = default;
+
+void PlaybackSnapshotAction::apply (const PlaybackValues& v)
+{
+    processor.scenes[(size_t) clampScene (sceneIndex)].setPlaybackValues (v);
+}
+
+bool PlaybackSnapshotAction::perform()
+{
+    if (! performedOnce)
+    {
+        performedOnce = true;
+        return true;
+    }
+
+    apply (after);
+    return true;
+}
+
+bool PlaybackSnapshotAction::undo()
+{
+    apply (before);
+    return true;
+}
+
+int PlaybackSnapshotAction::getSizeInUnits() { return 1; }
+
+//==============================================================================
+SlicingSnapshotAction::SlicingSnapshotAction (DalkoAudioProcessor& p, int index,
+                                              const SlicingValues& valuesBefore, const SlicingValues& valuesAfter)
+    : processor (p), sceneIndex (index), before (valuesBefore), after (valuesAfter)
+{
+}
+
+SlicingSnapshotAction::~SlicingSnapshotAction() = default;
+
+void SlicingSnapshotAction::apply (const SlicingValues& v)
+{
+    processor.scenes[(size_t) clampScene (sceneIndex)].setSlicingValues (v);
+}
+
+bool SlicingSnapshotAction::perform()
+{
+    if (! performedOnce)
+    {
+        performedOnce = true;
+        return true;
+    }
+
+    apply (after);
+    return true;
+}
+
+bool SlicingSnapshotAction::undo()
+{
+    apply (before);
+    return true;
+}
+
+int SlicingSnapshotAction::getSizeInUnits() { return 1; }
+
+//==============================================================================
+PadJumpAction::PadJumpAction (DalkoAudioProcessor& p, int padIndex)
+    : processor (p), pad (padIndex)
+{
+}
+
+PadJumpAction::~PadJumpAction() = default;
+
+bool PadJumpAction::perform()
+{
+    selectAndMirror (processor, pad);
+    return true;
+}
+
+bool PadJumpAction::undo()
+{
+    selectAndMirror (processor, pad);
+    return true;
+}
+
+int PadJumpAction::getSizeInUnits() { return 1; }

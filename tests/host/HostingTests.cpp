@@ -2,6 +2,9 @@
 // host sees: the name, the fifteen parameters, the bus layouts and silence.
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "support/OfflineHost.h"
 
 namespace
 {
@@ -188,6 +191,118 @@ TEST_P (Hosted, ProcessesSilenceWithNoLoop)
     }
 
     plugin->releaseResources();
+}
+
+namespace
+{
+    /** A two-second stereo loop at 44.1 kHz with eight clicks of distinct
+        height, so that each slice is recognisable in the output. */
+    juce::File writeClickLoop (const juce::File& folder)
+    {
+        const int rate = 44100, length = 2 * rate;
+        juce::AudioBuffer<float> loop (2, length);
+        loop.clear();
+        for (int click = 0; click < 8; ++click)
+            for (int i = 0; i < 400; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    loop.setSample (ch, click * (length / 8) + i,
+                                    (0.2f + 0.1f * (float) click) * std::exp (-(float) i / 60.0f) * (i % 2 == 0 ? 1.0f : -1.0f));
+
+        auto file = folder.getChildFile ("clicks.wav");
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (loop, 0, length);
+        return file;
+    }
+
+    /** A host stores a plug-in's state in its format's own envelope: JUCE's
+        VST3 host an XML block holding the component state, its LV2 host a
+        Turtle preset holding the state string. Puts our block into one. */
+    juce::MemoryBlock wrapForHost (const Format& format, juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+    {
+        juce::MemoryBlock wrapped;
+
+        if (format.formatName == "VST3")
+        {
+            juce::XmlElement envelope ("VST3PluginState");
+            envelope.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+            juce::AudioProcessor::copyXmlToBinary (envelope, wrapped);
+            return wrapped;
+        }
+
+        plugin.getStateInformation (wrapped);
+        auto turtle = wrapped.toString();
+        const juce::String key = ":StateString> \"";
+        const auto start = turtle.indexOf (key) + key.length();
+        const auto end = turtle.indexOfChar (start, '"');
+        turtle = turtle.replaceSection (start, end - start, state.toBase64Encoding());
+        wrapped.reset();
+        wrapped.append (turtle.toRawUTF8(), turtle.getNumBytesAsUTF8() + 1);
+        return wrapped;
+    }
+
+    bool runTool (const juce::StringArray& args, juce::String& output)
+    {
+        juce::ChildProcess tool;
+        juce::StringArray command { DALKO_RENDER_TOOL };
+        command.addArray (args);
+        if (! tool.start (command))
+            return false;
+        output = tool.readAllProcessOutput();
+        return tool.waitForProcessToFinish (60000) && tool.getExitCode() == 0;
+    }
+}
+
+TEST_P (Hosted, PlaysARestoredLoopLikeTheEngineItself)
+{
+    const double rate = 44100.0, bpm = 120.0;
+    const int blockSize = 512, numBlocks = 260; // three seconds: past one loop
+
+    auto folder = juce::File::createTempFile ("hosted");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto loop = writeClickLoop (folder);
+    const auto stateFile = folder.getChildFile ("state.bin");
+    const auto expectedFile = folder.getChildFile ("expected.raw");
+
+    juce::String toolOutput;
+    ASSERT_TRUE (runTool ({ "make-state", loop.getFullPathName(), stateFile.getFullPathName() }, toolOutput)) << toolOutput;
+    ASSERT_TRUE (runTool ({ "render", stateFile.getFullPathName(), expectedFile.getFullPathName(), juce::String (rate),
+                            juce::String (blockSize), juce::String (numBlocks), juce::String (bpm) }, toolOutput)) << toolOutput;
+
+    juce::MemoryBlock state, expected;
+    ASSERT_TRUE (stateFile.loadFileAsData (state));
+    ASSERT_TRUE (expectedFile.loadFileAsData (expected));
+    ASSERT_EQ (expected.getSize(), sizeof (float) * 2 * (size_t) (blockSize * numBlocks));
+
+    const auto wrapped = wrapForHost (GetParam(), *plugin, state);
+    plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+
+    juce::AudioBuffer<float> output;
+    {
+        dalko::test::OfflineHost host (*plugin, rate, 2, blockSize);
+        host.playHead.bpm = bpm;
+        host.playHead.playing = true;
+        output = host.render (blockSize * numBlocks, { blockSize });
+    }
+    plugin->releaseResources();
+    folder.deleteRecursively();
+
+    const auto* want = static_cast<const float*> (expected.getData());
+    double energy = 0.0, maxError = 0.0;
+    int firstMismatch = -1;
+    for (int i = 0; i < output.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto expectedSample = (double) want[(size_t) i * 2 + (size_t) ch];
+            const auto error = std::abs ((double) output.getSample (ch, i) - expectedSample);
+            energy += expectedSample * expectedSample;
+            if (error > 1.0e-5 && firstMismatch < 0)
+                firstMismatch = i;
+            maxError = std::max (maxError, error);
+        }
+
+    EXPECT_GT (energy, 1.0) << "the engine played nothing: the comparison would prove nothing";
+    EXPECT_LT (maxError, 1.0e-5) << "first mismatch at output sample " << firstMismatch;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted,

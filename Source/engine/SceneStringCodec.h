@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Number formats and splitting of the scene strings (patterns, scene
+    settings, slices), shared by the saved state and the preset files.
+    Pure functions; any thread. */
+struct SceneStringCodec
+{
+    /** Six significant digits in general notation, '.' whatever the locale:
+        0.4f gives "0.4", 20 gives "20", 1e-5 gives "1e-05". */
+    static juce::String formatFloat (float value);
+
+    /** "1" or "0". */
+    static juce::String formatBool (bool value) { return value ? "1" : "0"; }
+
+    /** Decimal ints joined by ",". */
+    static juce::String joinInts (const juce::Array<int>& values);
+
+    /** Every separator splits and empty tokens stay; an empty text gives no token. */
+    static juce::StringArray split (const juce::String& text, const char* separator);
+
+    /** atoi: leading white space, a sign, digits up to the first other character. */
+    static int readInt (const juce::String& field);
+
+    /** JUCE's getDoubleValue narrowed to float; text that is not a number reads as 0. */
+    static float readFloat (const juce::String& field);
+};

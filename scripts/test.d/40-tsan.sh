@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# ThreadSanitizer stage: the engine tests built once more with -fsanitize=thread,
+# running the parameter listener's thread test (host automation, the audio
+# callback and the message thread's timer at once). Any report fails the stage.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+source scripts/lib/ccache.sh
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDALKO_SANITIZE=thread -DDALKO_BUILD_BENCH=OFF "${launcher[@]}"
+cmake --build build/tsan -j "$(nproc)" --target DalkoTests
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+
+# Kernels with many ASLR bits map memory where ThreadSanitizer cannot shadow it;
+# running without address randomisation avoids that where setarch allows it.
+runner=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  runner=(setarch "$(uname -m)" -R)
+fi
+
+xvfb-run -a "${runner[@]}" ./build/tsan/DalkoTests --gtest_filter='ParameterListenerThreads.*'
