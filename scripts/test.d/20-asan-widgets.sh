@@ -5,19 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-jobs=$(nproc)
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR="$PWD"
-fi
+source scripts/lib/ccache.sh
 
 cmake -S . -B build/asan -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDALKO_SANITIZE=address,undefined \
   -DDALKO_BUILD_BENCH=OFF \
   "${launcher[@]}"
-cmake --build build/asan -j "$jobs" --target DalkoTests
+cmake --build build/asan -j "$(nproc)" --target DalkoTests
 
 # Leak checking stays on: the widget tests leave nothing behind.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
