@@ -1,6 +1,6 @@
 # libFuzzer harnesses, one per tests/fuzz/*Fuzzer.cpp. The whole build tree is
 # instrumented (JUCE included) so that coverage and sanitizers see everything;
-# configure a separate build directory with clang for it (scripts/test.d/30-fuzz.sh).
+# configure a separate build directory with clang for it (scripts/test.d/20-sanitizers.sh).
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "DALKO_BUILD_FUZZ needs clang (e.g. -DCMAKE_CXX_COMPILER=clang++-14)")
 endif()

@@ -71,6 +71,32 @@ void SliceVoice::renderPlainRun() noexcept
     float level[renderAhead];
     int n = 0;
 
+    // Past the attack and short of the release (most of a slice), every level
+    // of the run is the gain alone. One step of margin covers the rounding of
+    // the accumulated position.
+    const auto distanceNow = reverse ? pos - start : end - pos;
+
+    if (env.attackLevel >= 1.0 && distanceNow - (renderAhead + 1) * increment >= releaseDistance)
+    {
+        for (; n < renderAhead; ++n)
+        {
+            readAt[n] = pos;
+            pos += step;
+        }
+
+        src.readRun (readAt, n, aheadLeft.data(), aheadRight.data());
+
+        for (int k = 0; k < n; ++k)
+        {
+            aheadLeft[(size_t) k] *= gain;
+            aheadRight[(size_t) k] *= gain;
+        }
+
+        aheadCount = n;
+        position = pos;
+        return;
+    }
+
     for (; n < renderAhead; ++n)
     {
         if (reverse ? pos <= start : pos >= end)
@@ -85,12 +111,13 @@ void SliceVoice::renderPlainRun() noexcept
         pos += step;
     }
 
+    static_assert (renderAhead <= FourPointInterpolation::StereoSource::maxRun, "one read run per voice run");
+    src.readRun (readAt, n, aheadLeft.data(), aheadRight.data());
+
     for (int k = 0; k < n; ++k)
     {
-        float l, r;
-        src.read (readAt[k], l, r);
-        aheadLeft[(size_t) k] = l * level[k];
-        aheadRight[(size_t) k] = r * level[k];
+        aheadLeft[(size_t) k] *= level[k];
+        aheadRight[(size_t) k] *= level[k];
     }
 
     if (aheadEnds)
@@ -107,9 +134,34 @@ void SliceVoice::renderPlainRun() noexcept
 
 void SliceVoice::renderGrainRun() noexcept
 {
-    Envelope env { attackLevel, 1.0 / attackSamples, releaseSamples, gain };
     auto* ringL = ringLeft.data();
     auto* ringR = ringRight.data();
+
+    // Past the attack and short of the release and the end, the level is the gain alone.
+    if (attackLevel >= 1.0 && outLength - outPos - renderAhead >= releaseSamples)
+    {
+        for (int n = 0; n < renderAhead; ++n)
+        {
+            if (grainCountdown <= 0)
+                startNextGrain();
+
+            aheadLeft[(size_t) n] = ringL[ringPos] * gain;
+            aheadRight[(size_t) n] = ringR[ringPos] * gain;
+            ringL[ringPos] = 0.0f;
+            ringR[ringPos] = 0.0f;
+
+            if (++ringPos >= ringSize)
+                ringPos = 0;
+
+            --grainCountdown;
+        }
+
+        outPos += renderAhead;
+        aheadCount = renderAhead;
+        return;
+    }
+
+    Envelope env { attackLevel, 1.0 / attackSamples, releaseSamples, gain };
     int n = 0;
 
     for (; n < renderAhead; ++n)
@@ -182,23 +234,67 @@ void SliceVoice::readGrain (const SharedAudioSource& source) noexcept
     const auto base = reverse ? (double) (endSample - 1) : (double) startSample;
     const auto direction = reverse ? -1.0 : 1.0;
 
-    for (int k = 0; k < grainLength; ++k)
-    {
+    // rel = readPos + k × grainStep never falls as k grows, so the readable
+    // offsets (0 ≤ rel < sliceLength) form one range [kBegin, kEnd).
+    const auto readable = [this] (int k) {
         const auto rel = readPos + k * grainStep;
+        return rel >= 0.0 && rel < sliceLength;
+    };
 
-        if (rel < 0.0 || rel >= sliceLength)
-            continue;
+    int kBegin = 0;
+    while (kBegin < grainLength && ! readable (kBegin))
+        ++kBegin;
 
-        const auto weight = k <= fullWeightUpTo ? 1.0f : window[k];
+    int kEnd = kBegin;
+    if (kBegin < grainLength)
+    {
+        kEnd = grainLength;
+        if (grainStep > 0.0)
+            kEnd = (int) juce::jlimit ((double) kBegin + 1, (double) grainLength, std::ceil ((sliceLength - readPos) / grainStep));
 
-        float l, r;
-        src.read (base + direction * rel, l, r);
+        while (kEnd > kBegin + 1 && ! readable (kEnd - 1))
+            --kEnd;
+        while (kEnd < grainLength && readable (kEnd))
+            ++kEnd;
+    }
 
-        auto cell = ringPos + k;
+    constexpr auto maxRun = FourPointInterpolation::StereoSource::maxRun;
+    float weights[maxRun];
+    double readAt[maxRun];
+    float valuesL[maxRun], valuesR[maxRun];
+
+    for (int k0 = kBegin; k0 < kEnd; k0 += maxRun)
+    {
+        const auto m = std::min (maxRun, kEnd - k0);
+
+        for (int j = 0; j < m; ++j)
+        {
+            const auto k = k0 + j;
+            readAt[j] = base + direction * (readPos + k * grainStep);
+            weights[j] = k <= fullWeightUpTo ? 1.0f : window[k];
+        }
+
+        src.readRun (readAt, m, valuesL, valuesR);
+
+        auto cell = ringPos + k0;
         if (cell >= ringSize)
             cell -= ringSize;
 
-        outL[cell] += l * weight;
-        outR[cell] += r * weight;
+        // At most one wrap of the ring: add in (up to) two straight spans.
+        for (int j = 0; j < m;)
+        {
+            const auto span = std::min (m - j, ringSize - cell);
+            auto* ringL = outL + cell;
+            auto* ringR = outR + cell;
+
+            for (int q = 0; q < span; ++q)
+            {
+                ringL[q] += valuesL[j + q] * weights[j + q];
+                ringR[q] += valuesR[j + q] * weights[j + q];
+            }
+
+            j += span;
+            cell = 0;
+        }
     }
 }

@@ -15,7 +15,9 @@ class DalkoSampler;
     Plain mode resamples the slice (pitch and duration change together); grain
     mode rebuilds it from overlapping Hann-windowed grains so that pitch and
     duration are independent. The sampler sets the fields at a trigger; the
-    voice only renders. Audio thread, except that the sampler's prepareToPlay
+    voice only renders. The fields its playback advances (position,
+    attackLevel, the grain state) run up to one short run ahead of the sample
+    being output; what the voice outputs is the same sample for sample. Audio thread, except that the sampler's prepareToPlay
     sizes the rings while no audio callback runs. */
 struct SliceVoice
 {

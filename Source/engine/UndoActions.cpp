@@ -93,13 +93,7 @@ PlaybackSnapshotAction::~PlaybackSnapshotAction() = default;
 
 void PlaybackSnapshotAction::apply (const PlaybackValues& v)
 {
-    auto& scene = processor.scenes[(size_t) clampScene (sceneIndex)];
-    scene.pitch.store (v.pitch);
-    scene.reverse.store (v.reverse);
-    scene.attack.store (v.attack);
-    scene.release.store (v.release);
-    scene.chance.store (v.chance);
-    scene.pitchPreserve.store (v.pitchPreserve);
+    processor.scenes[(size_t) clampScene (sceneIndex)].setPlaybackValues (v);
 }
 
 bool PlaybackSnapshotAction::perform()

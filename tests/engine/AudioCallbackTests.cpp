@@ -415,10 +415,17 @@ TEST (AudioCallback, TenSecondsOfBusySequencingAllocateNothing)
     const int total = (int) (10 * rate);
     juce::AudioBuffer<float> out (2, total);
     const std::vector<int> blocks { 512, 511, 1, 4096 };
+    // CHANCE draws are random, so count the busiest moment, not the last one.
+    int mostSounding = 0;
     s.host.beforeBlock = [&] (juce::int64 start, int)
     {
         s.p.freeRunRequest = start > total / 2;
         s.p.auditionRequest = start % 48000 < 512;
+
+        int sounding = 0;
+        for (const auto& voice : s.p.sampler.voices)
+            sounding += voice.active ? 1 : 0;
+        mostSounding = std::max (mostSounding, sounding);
     };
 
     size_t allocations = 0;
@@ -430,8 +437,5 @@ TEST (AudioCallback, TenSecondsOfBusySequencingAllocateNothing)
 
     EXPECT_EQ (allocations, 0u);
     EXPECT_GT (out.getMagnitude (0, 0, total), 0.1f);
-    int sounding = 0;
-    for (const auto& voice : s.p.sampler.voices)
-        sounding += voice.active ? 1 : 0;
-    EXPECT_EQ (sounding, 16);
+    EXPECT_EQ (mostSounding, 16);
 }

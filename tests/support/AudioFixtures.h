@@ -7,12 +7,13 @@
 
 namespace dalko::test
 {
-    /** A temporary folder, deleted with everything in it at the end of the scope. */
+    /** A temporary folder, deleted with everything in it at the end of the scope.
+        Its name is unique across processes: tests run in parallel. */
     struct TempFolder
     {
         TempFolder()
             : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("dalko-fixtures", ""))
+                          .getChildFile ("dalko-fixtures-" + juce::Uuid().toString()))
         {
             folder.createDirectory();
         }

@@ -515,8 +515,11 @@ TEST_F (ThemeTest, RotaryValueArcStartsJustAboveTheMinimum)
     juce::Slider knob;
     const auto capPixel = polarPixel (39.0f, 39.0f, 32.76f, startAngle);
 
-    for (auto [pos, accentAtStart] : { std::pair<float, bool> { 0.0f, false }, { 0.0011f, true } })
+    for (const auto& [position, accent] : { std::pair<float, bool> { 0.0f, false }, { 0.0011f, true } })
     {
+        // Plain copies: clang 14 cannot capture structured bindings.
+        const float pos = position;
+        const bool accentAtStart = accent;
         const auto image = renderDirect (78, 78, "knob-at-" + juce::String (pos, 4), [&] (juce::Graphics& g)
         {
             theme.drawRotarySlider (g, 0, 0, 78, 78, pos, startAngle, endAngle, knob);

@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
-# Builds the saved-state fuzzer with clang, ASan and UBSan in build/fuzz and
-# runs it for about a minute from a seed corpus made here.
+# One clang build with AddressSanitizer and UBSan for everything (JUCE
+# included), in build/asan, serving two checks:
+#  - the editor widget tests: timers, callbacks and child components must
+#    never touch a freed widget;
+#  - the saved-state fuzzer, run for about a minute from a seed corpus made
+#    here.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR="$PWD"
-fi
+source scripts/lib/ccache.sh
 
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DDALKO_BUILD_FUZZ=ON -DDALKO_BUILD_TESTS=OFF -DDALKO_BUILD_BENCH=OFF "${launcher[@]}"
-cmake --build build/fuzz --target StateFuzzer -j "$(nproc)"
+  -DDALKO_BUILD_FUZZ=ON -DDALKO_BUILD_TESTS=ON -DDALKO_BUILD_BENCH=OFF "${launcher[@]}"
+cmake --build build/asan --target DalkoTests StateFuzzer -j "$(nproc)"
+
+echo "-- widget tests under ASan and UBSan"
+# Leak checking stays on: the widget tests leave nothing behind.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='Widget*'
+
+echo "-- saved-state fuzzer"
+corpus=build/asan/corpus
+rm -rf "$corpus"
+mkdir -p "$corpus"
 
 # Seeds: the first byte selects the entry (0 state block, 1 patterns,
 # 2 scene settings, 3 slices).
-corpus=build/fuzz/corpus
-mkdir -p "$corpus"
 seed() { printf "$1" > "$corpus/$2"; }
 seed '\x01'"3,-5,,2;;1;x,4" patterns
 seed '\x02'"0.4,0,2,1,0,0,1,20,1,1;0.9,1,5,4,12,1,7,70,0.25,0,99;nan,1e999,-3" params
@@ -36,4 +45,4 @@ trap 'rm -rf "$home"' EXIT
 
 # ASan's leak check would report JUCE's process-lifetime singletons.
 HOME="$home" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./build/fuzz/StateFuzzer -max_total_time=60 -max_len=4096 -artifact_prefix=build/fuzz/ -print_final_stats=1 "$corpus"
+  ./build/asan/StateFuzzer -max_total_time=60 -max_len=4096 -artifact_prefix=build/asan/ -print_final_stats=1 "$corpus"

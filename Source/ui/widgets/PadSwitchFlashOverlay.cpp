@@ -1,0 +1,45 @@
+#include "PadSwitchFlashOverlay.h"
+
+namespace
+{
+    constexpr int tickMillis = 33;
+    constexpr float decayPerTick = 0.065f;
+}
+
+PadSwitchFlashOverlay::PadSwitchFlashOverlay()
+{
+    setInterceptsMouseClicks (false, false);
+    setOpaque (false);
+}
+
+PadSwitchFlashOverlay::~PadSwitchFlashOverlay()
+{
+    stopTimer();
+}
+
+void PadSwitchFlashOverlay::startFlash (juce::Colour colour)
+{
+    flashColour = colour;
+    flashLevel = 1.0f;
+    startTimer (tickMillis);
+    repaint();
+}
+
+void PadSwitchFlashOverlay::timerCallback()
+{
+    flashLevel -= decayPerTick;
+
+    if (flashLevel <= 0.0f)
+    {
+        flashLevel = 0.0f;
+        stopTimer();
+    }
+
+    repaint();
+}
+
+void PadSwitchFlashOverlay::paint (juce::Graphics& g)
+{
+    if (flashLevel > 0.001f)
+        g.fillAll (flashColour.withAlpha (flashLevel * 0.22f));
+}
