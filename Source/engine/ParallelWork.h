@@ -49,11 +49,12 @@ struct ParallelWork
     };
 
     /** How many threads (the caller included) are worth starting for about
-        `work` sample reads: one below ~64k reads, at most four. */
+        `work` sample reads: one per ~64k reads, at most six and never more
+        than the machine has cores. */
     static int workersFor (juce::int64 work) noexcept
     {
         const auto cores = (juce::int64) std::max (1u, std::thread::hardware_concurrency());
-        return (int) juce::jlimit ((juce::int64) 1, std::min ((juce::int64) 4, cores), work / 65536);
+        return (int) juce::jlimit ((juce::int64) 1, std::min ((juce::int64) 6, cores), work / 65536);
     }
 
     /** Calls worker() once on each of numWorkers threads, the caller being one
