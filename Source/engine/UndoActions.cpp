@@ -2,11 +2,20 @@
 #include "engine/SliceEngine.h"
 #include "PluginProcessor.h"
 
+#include <utility>
+
 namespace
 {
     int clampScene (int index) noexcept
     {
         return juce::jlimit (0, DalkoAudioProcessor::numScenes - 1, index);
+    }
+
+    // A snapshot is recorded after its change was made, so its first perform
+    // only marks it done; every later perform is a redo.
+    bool isFirstPerform (bool& performedOnce) noexcept
+    {
+        return ! std::exchange (performedOnce, true);
     }
 
     // Selecting a pattern from undo always rewrites the host parameters, even
@@ -61,11 +70,8 @@ SceneSnapshotAction::~SceneSnapshotAction() = default;
 
 bool SceneSnapshotAction::perform()
 {
-    if (! performedOnce)
-    {
-        performedOnce = true;
+    if (isFirstPerform (performedOnce))
         return true;
-    }
 
     processor.applySceneSnapshotForUndo (sceneIndex, afterSlices, afterSteps);
     return true;
@@ -98,11 +104,8 @@ void PlaybackSnapshotAction::apply (const PlaybackValues& v)
 
 bool PlaybackSnapshotAction::perform()
 {
-    if (! performedOnce)
-    {
-        performedOnce = true;
+    if (isFirstPerform (performedOnce))
         return true;
-    }
 
     apply (after);
     return true;
@@ -132,11 +135,8 @@ void SlicingSnapshotAction::apply (const SlicingValues& v)
 
 bool SlicingSnapshotAction::perform()
 {
-    if (! performedOnce)
-    {
-        performedOnce = true;
+    if (isFirstPerform (performedOnce))
         return true;
-    }
 
     apply (after);
     return true;
