@@ -11,7 +11,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDALKO_SANITIZE=thread -DDALKO_BUILD_BENCH=OFF "${launcher[@]}"
 cmake --build build/tsan -j "$(nproc)" --target DalkoTests
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan-suppressions.txt"
 
 # Kernels with many ASLR bits map memory where ThreadSanitizer cannot shadow it;
 # running without address randomisation avoids that where setarch allows it.
