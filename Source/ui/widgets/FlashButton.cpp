@@ -1,4 +1,5 @@
 #include "FlashButton.h"
+#include "ui/widgets/FlashDecay.h"
 
 namespace
 {
@@ -20,14 +21,7 @@ void FlashButton::startFlash()
 
 void FlashButton::timerCallback()
 {
-    flashLevel -= decayPerTick;
-
-    if (flashLevel <= 0.0f)
-    {
-        flashLevel = 0.0f;
-        stopTimer();
-    }
-
+    dkDecayFlash (flashLevel, decayPerTick, *this);
     repaint();
 }
 

@@ -1,4 +1,5 @@
 #include "PadSwitchFlashOverlay.h"
+#include "ui/widgets/FlashDecay.h"
 
 namespace
 {
@@ -27,14 +28,7 @@ void PadSwitchFlashOverlay::startFlash (juce::Colour colour)
 
 void PadSwitchFlashOverlay::timerCallback()
 {
-    flashLevel -= decayPerTick;
-
-    if (flashLevel <= 0.0f)
-    {
-        flashLevel = 0.0f;
-        stopTimer();
-    }
-
+    dkDecayFlash (flashLevel, decayPerTick, *this);
     repaint();
 }
 
