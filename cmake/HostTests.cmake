@@ -5,8 +5,9 @@ set(DALKO_ARTEFACTS "${CMAKE_BINARY_DIR}/Dalko_artefacts/$<CONFIG>")
 
 juce_add_console_app(DalkoHostTests PRODUCT_NAME "DalkoHostTests")
 
+file(GLOB DALKO_HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*Tests.cpp)
 target_sources(DalkoHostTests PRIVATE
-    ${CMAKE_SOURCE_DIR}/tests/host/HostingTests.cpp
+    ${DALKO_HOST_TEST_SOURCES}
     ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/OfflineHost.cpp)
 target_include_directories(DalkoHostTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)

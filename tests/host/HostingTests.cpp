@@ -4,7 +4,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "host/HostedPlugin.h"
 #include "support/OfflineHost.h"
+
+using namespace dalko::test;
 
 namespace
 {
@@ -42,43 +45,6 @@ namespace
         { "chance", "Chance", 0.0f, 1.0f, 1.0f, 1.0f },
     };
 
-    struct Format
-    {
-        const char* label;
-        juce::String formatName;
-        juce::String identifier;
-    };
-
-    void PrintTo (const Format& f, std::ostream* os) { *os << f.label; }
-
-    std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormatManager& manager,
-                                                            const Format& format, juce::String& error)
-    {
-        for (auto* f : manager.getFormats())
-        {
-            if (f->getName() != format.formatName)
-                continue;
-
-            // LV2 plug-ins are found by URI once their folder has been scanned.
-            if (format.formatName == "LV2")
-                f->searchPathsForPlugins (juce::FileSearchPath (juce::File (DALKO_LV2_BUNDLE).getParentDirectory().getFullPathName()),
-                                          true, false);
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            f->findAllTypesForFile (found, format.identifier);
-            if (found.isEmpty())
-            {
-                error = "no plug-in found at " + format.identifier;
-                return nullptr;
-            }
-
-            return manager.createPluginInstance (*found[0], 44100.0, 512, error);
-        }
-
-        error = "format not available: " + format.formatName;
-        return nullptr;
-    }
-
     // The ID a host records for a parameter: VST3 numbers it by a hash of the
     // ID string, LV2 names it by the ID under the plug-in's URI.
     juce::String hostParameterId (const Format& format, const char* id)
@@ -91,23 +57,6 @@ namespace
         }
         return juce::String (id);
     }
-
-    class Hosted : public ::testing::TestWithParam<Format>
-    {
-    protected:
-        void SetUp() override
-        {
-            manager.addDefaultFormats();
-            juce::String error;
-            plugin = instantiate (manager, GetParam(), error);
-            ASSERT_NE (plugin, nullptr) << error;
-        }
-
-        void TearDown() override { plugin.reset(); }
-
-        juce::AudioPluginFormatManager manager;
-        std::unique_ptr<juce::AudioPluginInstance> plugin;
-    };
 }
 
 TEST_P (Hosted, ReportsItsNameAndFifteenParameters)
@@ -193,66 +142,6 @@ TEST_P (Hosted, ProcessesSilenceWithNoLoop)
     plugin->releaseResources();
 }
 
-namespace
-{
-    /** A two-second stereo loop at 44.1 kHz with eight clicks of distinct
-        height, so that each slice is recognisable in the output. */
-    juce::File writeClickLoop (const juce::File& folder)
-    {
-        const int rate = 44100, length = 2 * rate;
-        juce::AudioBuffer<float> loop (2, length);
-        loop.clear();
-        for (int click = 0; click < 8; ++click)
-            for (int i = 0; i < 400; ++i)
-                for (int ch = 0; ch < 2; ++ch)
-                    loop.setSample (ch, click * (length / 8) + i,
-                                    (0.2f + 0.1f * (float) click) * std::exp (-(float) i / 60.0f) * (i % 2 == 0 ? 1.0f : -1.0f));
-
-        auto file = folder.getChildFile ("clicks.wav");
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (loop, 0, length);
-        return file;
-    }
-
-    /** A host stores a plug-in's state in its format's own envelope: JUCE's
-        VST3 host an XML block holding the component state, its LV2 host a
-        Turtle preset holding the state string. Puts our block into one. */
-    juce::MemoryBlock wrapForHost (const Format& format, juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
-    {
-        juce::MemoryBlock wrapped;
-
-        if (format.formatName == "VST3")
-        {
-            juce::XmlElement envelope ("VST3PluginState");
-            envelope.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
-            juce::AudioProcessor::copyXmlToBinary (envelope, wrapped);
-            return wrapped;
-        }
-
-        plugin.getStateInformation (wrapped);
-        auto turtle = wrapped.toString();
-        const juce::String key = ":StateString> \"";
-        const auto start = turtle.indexOf (key) + key.length();
-        const auto end = turtle.indexOfChar (start, '"');
-        turtle = turtle.replaceSection (start, end - start, state.toBase64Encoding());
-        wrapped.reset();
-        wrapped.append (turtle.toRawUTF8(), turtle.getNumBytesAsUTF8() + 1);
-        return wrapped;
-    }
-
-    bool runTool (const juce::StringArray& args, juce::String& output)
-    {
-        juce::ChildProcess tool;
-        juce::StringArray command { DALKO_RENDER_TOOL };
-        command.addArray (args);
-        if (! tool.start (command))
-            return false;
-        output = tool.readAllProcessOutput();
-        return tool.waitForProcessToFinish (60000) && tool.getExitCode() == 0;
-    }
-}
-
 TEST_P (Hosted, PlaysARestoredLoopLikeTheEngineItself)
 {
     const double rate = 44100.0, bpm = 120.0;
@@ -305,7 +194,4 @@ TEST_P (Hosted, PlaysARestoredLoopLikeTheEngineItself)
     EXPECT_LT (maxError, 1.0e-5) << "first mismatch at output sample " << firstMismatch;
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, Hosted,
-    ::testing::Values (Format { "VST3", "VST3", DALKO_VST3_BUNDLE },
-                       Format { "LV2", "LV2", DALKO_LV2_URI }),
-    [] (const auto& info) { return std::string (info.param.label); });
+INSTANTIATE_TEST_SUITE_P (Formats, Hosted, bothFormats(), formatLabel);
