@@ -170,17 +170,19 @@ void DalkoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     for (const auto metadata : midi)
     {
-        if (metadata.numBytes < 3)
-            continue;
-
         const int pos = metadata.samplePosition;
         const int cpos = juce::jlimit (0, n, pos);
 
+        // Every event splits the gate window, whatever it is.
         if (gate && cpos > last)
         {
             fireGateWindow (last, cpos);
             last = cpos;
         }
+
+        // Only notes act, and every note message is three bytes long.
+        if (metadata.numBytes < 3)
+            continue;
 
         const auto status = metadata.data[0] & 0xf0;
         const int note = metadata.data[1] & 0x7f;
