@@ -25,20 +25,12 @@ namespace
     constexpr juce::int64 relocation = 143360;
     constexpr juce::int64 gateOn = 15000;
 
-    /** Stopped, then playing from hostStart; at `relocation` a jump back to
-        bar 2. Free run hands over at the host's next loop boundary, so there
-        the host starts in the middle of bar 1. A host that reports neither a
-        beat nor a time cannot show a jump: it stops there and starts again
-        from the top. */
+    /** Free run hands over at the host's next loop boundary, so there the
+        host starts in the middle of bar 1; the relocation jumps back to bar 2. */
     std::vector<TransportChange> timelineFor (TransportReporting reporting, double rate, Mode mode)
     {
         const auto beat = samplesPerBeat (rate);
-
-        if (reporting == TransportReporting::tempoOnly)
-            return { { 0, false, 0 }, { hostStart, true, 0 }, { relocation, false, 0 }, { relocation + 20480, true, 0 } };
-
-        const juce::int64 from = mode == Mode::freeRun ? beat * 5 / 2 : 0;
-        return { { 0, false, 0 }, { hostStart, true, from }, { relocation, true, 4 * beat } };
+        return startAndRelocate (reporting, hostStart, mode == Mode::freeRun ? beat * 5 / 2 : 0, relocation, 4 * beat);
     }
 
     struct Run

@@ -169,6 +169,15 @@ namespace dalko::test
         };
     }
 
+    std::vector<TransportChange> startAndRelocate (TransportReporting reporting, juce::int64 hostStart, juce::int64 from,
+                                                   juce::int64 relocation, juce::int64 to)
+    {
+        if (reporting == TransportReporting::tempoOnly)
+            return { { 0, false, 0 }, { hostStart, true, 0 }, { relocation, false, 0 }, { relocation + 20480, true, 0 } };
+
+        return { { 0, false, 0 }, { hostStart, true, from }, { relocation, true, to } };
+    }
+
     juce::String toString (const std::vector<TransportChange>& changes)
     {
         juce::StringArray parts;

@@ -142,6 +142,15 @@ namespace dalko::test
         its timeline sample × bpm / 60 / sample rate. */
     void followTimeline (OfflineHost& host, std::vector<TransportChange> changes);
 
+    /** Stopped, then playing from timeline sample `from` at session sample
+        hostStart, then at session sample `relocation` a jump to timeline
+        sample `to`. A host reporting neither a beat position nor a time
+        cannot show a jump: for tempoOnly the transport instead stops at
+        `relocation` and starts again from the top 20480 samples later (and
+        starts from the top at hostStart too). */
+    std::vector<TransportChange> startAndRelocate (TransportReporting reporting, juce::int64 hostStart, juce::int64 from,
+                                                   juce::int64 relocation, juce::int64 to);
+
     /** A timeline as text, "atSample:playing:timeline" joined by commas, and back. */
     juce::String toString (const std::vector<TransportChange>& changes);
     std::vector<TransportChange> timelineFromString (const juce::String& text);
