@@ -5,7 +5,8 @@
 // The host's saved state: JUCE's binary XML block around the parameter tree,
 // with the loop's path, the three scene strings, the active pattern, the
 // locks and the edit scope as properties of the tree's copy.
-// Message thread (the host's main thread).
+// The host calls both on any thread; each holds the message thread and the
+// timer off while it runs (HostCallGuard).
 
 namespace
 {
@@ -35,6 +36,7 @@ namespace
 
 void DalkoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const HostCallGuard::Scope hostCall (hostCallGuard);
     auto tree = apvts.copyState();
 
     juce::String locks;
@@ -59,6 +61,7 @@ void DalkoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const HostCallGuard::Scope hostCall (hostCallGuard);
     if (data == nullptr || ! holdsValidText (data, sizeInBytes))
         return;
 

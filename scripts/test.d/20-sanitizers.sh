@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # One clang build with AddressSanitizer and UBSan for everything (JUCE
-# included), in build/asan, serving two checks:
+# included), in build/asan, serving these checks:
 #  - the editor widget tests: timers, callbacks and child components must
 #    never touch a freed widget;
+#  - the processor's host-thread tests: a processor destroyed on a host
+#    thread while its timer ticks must never be touched once freed;
 #  - the saved-state fuzzer, run for about a minute from a seed corpus made
 #    here.
 set -euo pipefail
@@ -20,6 +22,10 @@ echo "-- widget tests under ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   xvfb-run -a ./build/asan/DalkoTests --gtest_filter='Widget*'
+
+echo "-- processors saved, restored and destroyed from a host thread under ASan and UBSan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='ProcessorThreads.*'
 
 echo "-- saved-state fuzzer"
 corpus=build/asan/corpus

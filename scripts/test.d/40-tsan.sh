@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # ThreadSanitizer stage: the engine tests built once more with -fsanitize=thread,
-# running the parameter listener's thread test (host automation, the audio
-# callback and the message thread's timer at once). Any report fails the stage.
+# running the thread tests: the parameter listener's (host automation, the
+# audio callback and the message thread's timer at once) and the host calls'
+# (state methods and destruction from a host thread while the timer runs).
+# Any report fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -20,4 +22,4 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
   runner=(setarch "$(uname -m)" -R)
 fi
 
-xvfb-run -a "${runner[@]}" ./build/tsan/DalkoTests --gtest_filter='ParameterListenerThreads.*'
+xvfb-run -a "${runner[@]}" ./build/tsan/DalkoTests --gtest_filter='ParameterListenerThreads.*:ProcessorThreads.*:HostCallThreads.*'
