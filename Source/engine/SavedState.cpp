@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include <cmath>
 #include <cstdlib>
 
 // The host's saved state: JUCE's binary XML block around the parameter tree,
@@ -17,6 +18,8 @@ namespace
     const juce::Identifier dalkoActivePatternId ("dalkoActivePattern");
     const juce::Identifier dalkoLocksId ("dalkoLocks");
     const juce::Identifier dalkoEditScopeGlobalId ("dalkoEditScopeGlobal");
+    const juce::Identifier paramIdId ("id");
+    const juce::Identifier paramValueId ("value");
 
     /** The text of a binary XML block must be UTF-8: JUCE would otherwise
         build a string from broken sequences, which its parser and tokeniser
@@ -73,6 +76,22 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     stopKeyHeld.store (false);
 
     auto tree = juce::ValueTree::fromXml (*xml);
+
+    // A parameter saved as NaN would pass through the parameter tree as NaN
+    // (infinite and huge values are clamped there): like the scene settings,
+    // it reads as 0, brought into the parameter's range.
+    for (auto child : tree)
+    {
+        if (auto* parameter = apvts.getParameter (child.getProperty (paramIdId).toString()))
+        {
+            if (std::isnan ((float) child.getProperty (paramValueId)))
+            {
+                const auto& range = parameter->getNormalisableRange();
+                child.setProperty (paramValueId, juce::jlimit (range.start, range.end, 0.0f), nullptr);
+            }
+        }
+    }
+
     apvts.replaceState (tree);
 
     // Scene settings: the saved string, or else the restored parameters for

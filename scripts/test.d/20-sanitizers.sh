@@ -37,6 +37,7 @@ mkdir -p "$corpus"
 seed() { printf "$1" > "$corpus/$2"; }
 seed '\x01'"3,-5,,2;;1;x,4" patterns
 seed '\x02'"0.4,0,2,1,0,0,1,20,1,1;0.9,1,5,4,12,1,7,70,0.25,0,99;nan,1e999,-3" params
+seed '\x02'"inf,1,inf,inf,inf,1,inf,inf,inf,1;-inf,0,-inf,-inf,-inf,0,-inf,-inf,-inf,0;1e30,1,1e30,1e30,1e30,1,1e30,1e30,1e30,1;-1e30,0,-1e30,-1e30,-1e30,0,-1e30,-1e30,-1e30,0" extremes
 seed '\x03'"500,100,100,x;0,1000,2000,3999;-1,4000" slices
 xml='<?xml version="1.0" encoding="UTF-8"?> <Parameters dalkoFile="/tmp/dalko-fuzz-loop.wav" dalkoPatterns="0,1,2;3,-1" dalkoSceneParams="0.4,1,2,2,0,0,1,20,1,1" dalkoSceneSlices="0,100,2000" dalkoActivePattern="3" dalkoLocks="1,0,1" dalkoEditScopeGlobal="1"><PARAM id="gain" value="-3"/><PARAM id="bars" value="2"/></Parameters>'
 python3 - "$corpus/state" "$xml" <<'PY'
