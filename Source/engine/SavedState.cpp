@@ -77,6 +77,15 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
+    // The root's tag was compared ignoring case; the tree keeps its own type
+    // whatever the spelling read, or the next save would write that spelling.
+    if (tree.getType() != apvts.state.getType())
+    {
+        juce::ValueTree renamed (apvts.state.getType());
+        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+        tree = renamed;
+    }
+
     // A parameter saved as NaN would pass through the parameter tree as NaN
     // (infinite and huge values are clamped there): like the scene settings,
     // it reads as 0, brought into the parameter's range.
