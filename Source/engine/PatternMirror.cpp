@@ -49,18 +49,6 @@ namespace
             lo = v < lo ? v : lo;
         }
     }
-
-    void sendNormalised (juce::AudioProcessorValueTreeState& apvts, const char* id, float normalised)
-    {
-        if (auto* parameter = apvts.getParameter (id))
-            parameter->setValueNotifyingHost (normalised);
-    }
-
-    void sendValue (juce::AudioProcessorValueTreeState& apvts, const char* id, float value)
-    {
-        if (auto* parameter = apvts.getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 }
 
 void DalkoAudioProcessor::mirrorActivePatternToApvts()
@@ -68,27 +56,41 @@ void DalkoAudioProcessor::mirrorActivePatternToApvts()
     const int a = juce::jlimit (0, numScenes - 1, activePattern.load());
     auto& scene = scenes[(size_t) a];
 
-    // Each write reaches the parameter listener at once, which copies the
-    // parameter's resulting value back into the scene: every value is read
-    // just before its own write.
-    sendValue (apvts, "threshold", scene.threshold.load (std::memory_order_relaxed));
+    // Each write reaches the parameter listener at once, but only when the
+    // parameter's value changes: the pattern takes the parameter's resulting
+    // value here as well, so a value between the parameter's steps lands on
+    // its step whatever the parameter showed before. Every value is read just
+    // before its own write.
+    const auto show = [this, &scene] (const char* id, float normalised)
+    {
+        if (auto* parameter = apvts.getParameter (id))
+        {
+            parameter->setValueNotifyingHost (normalised);
+            applyParamToScene (parameter->paramID, scene);
+        }
+    };
+    const auto showValue = [this, &show] (const char* id, float value)
+    {
+        if (auto* parameter = apvts.getParameter (id))
+            show (id, parameter->convertTo0to1 (value));
+    };
+
+    showValue ("threshold", scene.threshold.load (std::memory_order_relaxed));
 
     if (auto* gridDiv = apvts.getParameter ("gridDiv"))
     {
         const int k = gridDiv->getNumSteps();
-        const float value = k < 2 ? 0.0f
-                                  : (float) scene.gridDiv.load (std::memory_order_relaxed) / (float) (k - 1);
-        gridDiv->setValueNotifyingHost (value);
+        show ("gridDiv", k < 2 ? 0.0f : (float) scene.gridDiv.load (std::memory_order_relaxed) / (float) (k - 1));
     }
 
-    sendValue (apvts, "bars", (float) scene.bars.load (std::memory_order_relaxed));
-    sendNormalised (apvts, "sliceMode", scene.sliceMode.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
-    sendValue (apvts, "pitch", scene.pitch.load());
-    sendNormalised (apvts, "reverse", scene.reverse.load() ? 1.0f : 0.0f);
-    sendValue (apvts, "attack", scene.attack.load());
-    sendValue (apvts, "release", scene.release.load());
-    sendValue (apvts, "chance", scene.chance.load());
-    sendNormalised (apvts, "pitchPreserve", scene.pitchPreserve.load() ? 1.0f : 0.0f);
+    showValue ("bars", (float) scene.bars.load (std::memory_order_relaxed));
+    show ("sliceMode", scene.sliceMode.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
+    showValue ("pitch", scene.pitch.load());
+    show ("reverse", scene.reverse.load() ? 1.0f : 0.0f);
+    showValue ("attack", scene.attack.load());
+    showValue ("release", scene.release.load());
+    showValue ("chance", scene.chance.load());
+    show ("pitchPreserve", scene.pitchPreserve.load() ? 1.0f : 0.0f);
 
     DalkoSampleData::Ptr data = scene.sample;
     uiSliceCount.store (data != nullptr ? data->sliceStarts.size() : 0);

@@ -154,8 +154,16 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     mirrorActivePatternToApvts();
     lastMirroredPattern = activePattern.load();
 
+    // What the listener and earlier edits left for the timer belongs to the
+    // instance's past: a restore gives the same patterns whatever it did before.
     resliceActivePending.store (false);
     bpmDirty.store (false);
+    resliceOthersPending.store (false);
+    for (auto& pending : sceneReslicePending)
+        pending.store (false);
+    playbackSnapshotPending.store (false);
+    for (auto& taken : playbackSnapshotTaken)
+        taken.store (false);
     padJumpRecorded.store (false);
     restoringState.store (false);
 }
