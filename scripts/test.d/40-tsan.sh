@@ -8,12 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source scripts/lib/ccache.sh
+source scripts/lib/sanitizers.sh
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDALKO_SANITIZE=thread -DDALKO_BUILD_BENCH=OFF "${launcher[@]}"
 cmake --build build/tsan -j "$(nproc)" --target DalkoTests
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan-suppressions.txt"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan-suppressions.txt $symbolizer_option"
 
 # Kernels with many ASLR bits map memory where ThreadSanitizer cannot shadow it;
 # running without address randomisation avoids that where setarch allows it.
