@@ -205,6 +205,11 @@ private:
     /** Fills every scene's ten settings from the current parameter values. */
     void fillScenesFromParameters();
 
+    /** Message thread: the pattern mirror is writing the host parameters. Its
+        writes show a pattern and are no edit: the listener spreads, requests
+        and records nothing for them. */
+    std::atomic<bool> mirroringPattern { false };
+
     /** Per pattern: a listener call is writing playbackBefore. Host automation
         and the editor can spread at the same moment; only the claimant writes. */
     std::array<std::atomic<bool>, numScenes> playbackBeforeBusy {};

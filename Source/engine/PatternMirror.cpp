@@ -12,6 +12,10 @@ namespace
 {
     constexpr int thumbBins = 1024;
 
+    // The parameter tree's names for a parameter's child and its value.
+    const juce::Identifier paramIdProperty ("id");
+    const juce::Identifier paramValueProperty ("value");
+
     /** Extremes of x[0..n) folded into lo and hi. A value replaces an extreme
         only when it compares greater (smaller), so NaN changes nothing. */
     void foldMinMax (const float* x, int n, float& lo, float& hi) noexcept
@@ -56,18 +60,51 @@ void DalkoAudioProcessor::mirrorActivePatternToApvts()
     const int a = juce::jlimit (0, numScenes - 1, activePattern.load());
     auto& scene = scenes[(size_t) a];
 
+    // The mirror only shows a pattern: none of its writes is an edit, and none
+    // may enter the undo history. The parameter tree would record them there
+    // at its next flush, so each value the mirror changes goes into the tree
+    // at once, without undo. An edit of the user's that the tree has not
+    // flushed yet, on a parameter the mirror is about to change, is recorded
+    // first, as the flush would have; one that cannot be recorded now (during
+    // undo and redo, or off the message thread) is left to the flush.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = mm != nullptr
+                              && (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager());
+    juce::UndoManager* const history = onMessageThread && ! restoringState.load()
+                                    && ! undoManager.isPerformingUndoRedo() ? &undoManager : nullptr;
+
+    const bool wasMirroring = mirroringPattern.exchange (true);
+
     // Each write reaches the parameter listener at once, but only when the
     // parameter's value changes: the pattern takes the parameter's resulting
     // value here as well, so a value between the parameter's steps lands on
     // its step whatever the parameter showed before. Every value is read just
     // before its own write.
-    const auto show = [this, &scene] (const char* id, float normalised)
+    const auto show = [this, &scene, history] (const char* id, float normalised)
     {
-        if (auto* parameter = apvts.getParameter (id))
-        {
-            parameter->setValueNotifyingHost (normalised);
-            applyParamToScene (parameter->paramID, scene);
-        }
+        auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr)
+            return;
+
+        const auto& current = *apvts.getRawParameterValue (id);
+        auto tree = apvts.state.getChildWithProperty (paramIdProperty, parameter->paramID);
+        const auto inTree = [&tree] { return (float) tree.getProperty (paramValueProperty); };
+
+        const float before = current.load();
+        const bool pendingEdit = tree.isValid() && tree.hasProperty (paramValueProperty) && inTree() != before;
+
+        // Recorded early only when the write surely changes the value: a
+        // pending edit the write leaves in place keeps its place in the gesture.
+        if (pendingEdit && history != nullptr
+            && normalisedValuesDiffer (*parameter, parameter->convertFrom0to1 (normalised), before))
+            tree.setProperty (paramValueProperty, before, history);
+
+        parameter->setValueNotifyingHost (normalised);
+        applyParamToScene (parameter->paramID, scene);
+
+        const float after = current.load();
+        if (tree.isValid() && after != before && inTree() == before)
+            tree.setProperty (paramValueProperty, after, nullptr);
     };
     const auto showValue = [this, &show] (const char* id, float value)
     {
@@ -91,6 +128,8 @@ void DalkoAudioProcessor::mirrorActivePatternToApvts()
     showValue ("release", scene.release.load());
     showValue ("chance", scene.chance.load());
     show ("pitchPreserve", scene.pitchPreserve.load() ? 1.0f : 0.0f);
+
+    mirroringPattern.store (wasMirroring);
 
     DalkoSampleData::Ptr data = scene.sample;
     uiSliceCount.store (data != nullptr ? data->sliceStarts.size() : 0);
