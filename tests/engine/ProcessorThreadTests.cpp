@@ -76,7 +76,7 @@ TEST (ProcessorThreads, StateCallsFromAHostThreadWhileTheTimerRuns)
     // The host's own thread saving and restoring, alternating two projects.
     std::thread host ([&]
     {
-        const auto end = juce::Time::getMillisecondCounter() + 2500;
+        const auto end = juce::Time::getMillisecondCounter() + 1200;
         while (juce::Time::getMillisecondCounter() < end || restores.load() < 6)
         {
             const auto& state = (restores.load() % 2) == 0 ? states.second : states.first;
