@@ -7,6 +7,9 @@
 //                   component that only fills its background, at the same
 //                   scale and timed in the same iterations
 //   empty_of_frame  the empty component's repaint over one 60 Hz frame
+//   cpu_of_60hz_frame, cpu_x_empty
+//                   the same two figures from the thread's CPU time, which
+//                   a busy machine stretches less than the wall clock
 #include <benchmark/benchmark.h>
 
 #include "PluginProcessor.h"
@@ -14,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace
 {
@@ -50,6 +54,13 @@ namespace
         panel.waveform.setActiveSlice (3);
     }
 
+    double threadCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
     void repaint (juce::Component& c, juce::Image& image, float scale)
     {
         juce::Graphics g (image);
@@ -70,15 +81,20 @@ namespace
         repaint (panel, image, scale);   // fonts and glyph caches warmed once, as after opening
 
         using Clock = std::chrono::steady_clock;
-        double panelSeconds = 0.0, emptySeconds = 0.0;
+        double panelSeconds = 0.0, emptySeconds = 0.0, panelCpu = 0.0, emptyCpu = 0.0;
 
         for (auto _ : state)
         {
+            const auto c0 = threadCpuSeconds();
             const auto e0 = Clock::now();
             repaint (empty, image, scale);
             const auto e1 = Clock::now();
+            const auto c1 = threadCpuSeconds();
             repaint (panel, image, scale);
             const auto p1 = Clock::now();
+            const auto c2 = threadCpuSeconds();
+            emptyCpu += c1 - c0;
+            panelCpu += c2 - c1;
             benchmark::DoNotOptimize (image.getPixelAt (0, 0));
 
             const double panelTime = std::chrono::duration<double> (p1 - e1).count();
@@ -91,6 +107,8 @@ namespace
         state.counters["of_60hz_frame"] = panelSeconds / n / frameSeconds;
         state.counters["x_empty"] = panelSeconds / emptySeconds;
         state.counters["empty_of_frame"] = emptySeconds / n / frameSeconds;
+        state.counters["cpu_of_60hz_frame"] = panelCpu / n / frameSeconds;
+        state.counters["cpu_x_empty"] = panelCpu / emptyCpu;
     }
 }
 

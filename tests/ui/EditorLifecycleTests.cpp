@@ -13,7 +13,6 @@ using namespace dalko::test;
 TEST (EditorLifecycle, OpensAndClosesFiftyTimesWhileItsTimersRun)
 {
     DalkoAudioProcessor p;
-    juce::Random random (1234);
 
     for (int round = 0; round < 50; ++round)
     {
@@ -22,8 +21,10 @@ TEST (EditorLifecycle, OpensAndClosesFiftyTimesWhileItsTimersRun)
         ASSERT_NE (e, nullptr);
         auto& panel = DalkoEditorTestAccess::content (*e);
 
-        // Every other round as a host shows it: on the display, with its context.
-        const bool onScreen = round % 2 == 0;
+        // Every fourth round as a host shows it: on the display, with its
+        // context and render thread (each one costs a GL context and its
+        // shaders, so not every round).
+        const bool onScreen = round % 4 == 0;
         if (onScreen)
         {
             e->setTopLeftPosition (30, 30);
@@ -39,8 +40,10 @@ TEST (EditorLifecycle, OpensAndClosesFiftyTimesWhileItsTimersRun)
         if (round % 5 == 1)
             e->setSize (1000, 700);
 
-        // Close at any moment: before, during or after the 60 ms nudge.
-        runMessageLoopFor (random.nextInt (90));
+        // Close at once, while the refresh and the flashes tick, or just
+        // before and after the 60 ms nudge.
+        const int waitMs = round % 5 == 4 ? 56 + round % 11 : (round * 13) % 40;
+        runMessageLoopFor (waitMs);
 
         if (round % 7 == 3)
             panel.padFlashOverlay.startFlash (dalkoSteel);   // a flash restarted just before closing

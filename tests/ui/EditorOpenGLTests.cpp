@@ -82,7 +82,9 @@ TEST (EditorOpenGL, MesaGivesTheWindowAContextThatPaintsAndCloses)
         EXPECT_TRUE (gl.isAttached());
         EXPECT_NE (e->getCachedComponentImage(), nullptr);
 
-        expectThePanelIsShown (waitForThePanelOnScreen (*e));
+        const auto shot = waitForThePanelOnScreen (*e);
+        saveRender (shot, "editor-on-screen-opengl");
+        expectThePanelIsShown (shot);
     }
 
     e.reset();   // detaches and closes without waiting for anything
@@ -112,7 +114,9 @@ TEST (EditorNoGlx, ShowsThroughTheSoftwareRenderer)
     {
         DesktopMouse onScreen (*e);
         EXPECT_EQ (e->getCachedComponentImage(), nullptr);   // plain software painting
-        expectThePanelIsShown (waitForThePanelOnScreen (*e));
+        const auto shot = waitForThePanelOnScreen (*e);
+        saveRender (shot, "editor-on-screen-software");
+        expectThePanelIsShown (shot);
 
         // Resizing and the nudge still work without a context.
         e->setSize (1000, 700);

@@ -168,6 +168,18 @@ TEST_F (PanelStyling, AccentFollowsHostAutomationFromAnyThread)
     EXPECT_LE (std::abs (gain->getValue() - gain->getDefaultValue()), 0.0001f);
     EXPECT_EQ (accentProperty (k), dalkoSteel);
 
+    // The finest step any knob has: 0.01 semitone of pitch, 0.0002 of its
+    // range, is past the line; the default itself is not.
+    auto* pitch = processor.apvts.getParameter ("pitch");
+    for (const auto& [semitones, accent] : { std::pair { 0.01f, dalkoSpark }, std::pair { -0.01f, dalkoSpark },
+                                             std::pair { 0.0f, dalkoSteel } })
+    {
+        pitch->setValueNotifyingHost (pitch->convertTo0to1 (semitones));
+        settle (0);
+        EXPECT_EQ (accentProperty (panel->pitchKnob), accent) << semitones;
+        EXPECT_EQ (panel->pitchKnob.findColour (juce::Slider::textBoxTextColourId), accent) << semitones;
+    }
+
     // A knob opened away from its default starts Spark.
     setParameter ("chance", 0.5f);
     rebuild();
@@ -205,10 +217,13 @@ TEST_F (PanelStyling, SelectorsStartAtTheParametersStepAndSetItWithoutAGesture)
     processor.removeListener (&ear);
 
     // A click on the selector takes the same road.
-    DesktopMouse mouse (c, DesktopMouse::Source::pen);
-    const auto area = c.gridDivSelector.getBounds().toFloat();
-    mouse.click ({ area.getX() + 14.0f, area.getCentreY() });
-    EXPECT_EQ (processor.apvts.getRawParameterValue ("gridDiv")->load(), 0.0f);
+    {
+        c.gridDivSelector.onStepChange (3);
+        DesktopMouse mouse (c, DesktopMouse::Source::pen);
+        const auto area = c.gridDivSelector.getBounds().toFloat();
+        mouse.click ({ area.getX() + 14.0f, area.getCentreY() });
+        EXPECT_EQ (processor.apvts.getRawParameterValue ("gridDiv")->load(), 0.0f);
+    }
 
     // Opening at another step shows it.
     setParameter ("gridDiv", 4.0f);
