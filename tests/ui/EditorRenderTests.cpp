@@ -216,7 +216,9 @@ TEST (EditorRenderLogo, UnreadableLogoDataGivesNoLogoAndThePanelStillPaints)
     EXPECT_EQ (DalkoEditorContent::makeLogo (garbage, 0), nullptr);
 
     DalkoAudioProcessor p;
+    p.apvts.state.setProperty ("uiScale", 1.0, nullptr);   // whatever the settings file holds
     auto e = openEditor (p);
+    ASSERT_EQ (e->getWidth(), 820);
     auto& content = DalkoEditorTestAccess::content (*e);
     content.logo = DalkoEditorContent::makeLogo (garbage, sizeof (garbage) - 1);
 
