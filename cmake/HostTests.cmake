@@ -11,6 +11,7 @@ target_sources(DalkoHostTests PRIVATE
     ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/OfflineHost.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/ScreenCapture.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/NoGlxDisplay.cpp
     ${CMAKE_SOURCE_DIR}/tests/ui/widgets/X11Atoms.cpp)
 target_include_directories(DalkoHostTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 

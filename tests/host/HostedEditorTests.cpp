@@ -1,7 +1,16 @@
 // The built VST3 and LV2 bundles opening their editor in a JUCE host window
 // on the display, being resized through the host, and closing.
+//
+// Each runs in a child process on a display of its own without GLX, where the
+// editor paints through JUCE's software renderer: JUCE 7's XEmbed host
+// answers every move of its client window with a message holding a bare
+// pointer to itself, and with the editor's GL window inside, such messages
+// (and X errors about windows already gone) now and then outlive the host's
+// window. That is the test host's fault, not the plug-in's; the editor's GL
+// context is tried in the editor tests instead.
 #include "host/HostedPlugin.h"
 #include "support/MessageLoop.h"
+#include "support/NoGlxDisplay.h"
 #include "support/ScreenCapture.h"
 
 #include <cmath>
@@ -57,6 +66,9 @@ namespace
 
 TEST_P (HostedEditor, OpensResizesThroughTheHostAndCloses)
 {
+    if (! onDisplayWithoutGlx())
+        GTEST_SKIP() << "run by HostedEditorWindow on a display without GLX";
+
     ASSERT_TRUE (plugin->hasEditor());
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
@@ -105,3 +117,22 @@ TEST_P (HostedEditor, OpensResizesThroughTheHostAndCloses)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, bothFormats(), formatLabel);
+
+namespace
+{
+    class HostedEditorWindow : public ::testing::TestWithParam<Format> {};
+}
+
+TEST_P (HostedEditorWindow, OpensResizesThroughTheHostAndCloses)
+{
+    const auto filter = juce::String ("Formats/HostedEditor.OpensResizesThroughTheHostAndCloses/") + GetParam().label;
+
+    int exitCode = -1;
+    const auto output = runOnDisplayWithoutGlx (filter, exitCode);
+    ASSERT_TRUE (output.isNotEmpty()) << "could not start Xvfb or the test";
+    EXPECT_EQ (exitCode, 0) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_FALSE (output.contains ("[  SKIPPED ]")) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditorWindow, bothFormats(), formatLabel);

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "compat/OpenGLProbe.h"
+#include "support/NoGlxDisplay.h"
 #include "support/ScreenCapture.h"
 #include "ui/DalkoPalette.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -41,23 +42,6 @@ namespace
         EXPECT_FALSE (boundsOf (shot, { 0, 590, 820, 30 }, strong (dalkoDim, 10)).isEmpty());      // footer
         EXPECT_FALSE (boundsOf (shot, { 720, 0, 100, 44 }, strong (juce::Colour (0xffa6a6a6), 10)).isEmpty()); // logo
     }
-
-    /** Runs one test of this binary in a child process on its own Xvfb with
-        the GLX extension switched off; returns its output, empty on failure to start. */
-    juce::String runWithoutGlx (const juce::String& filter, int& exitCode)
-    {
-        juce::ChildProcess child;
-        const juce::StringArray command { "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -extension GLX",
-                                          juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                          "--gtest_filter=" + filter };
-        if (! child.start (command))
-            return {};
-
-        const auto output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (60000);
-        exitCode = (int) child.getExitCode();
-        return output;
-    }
 }
 
 TEST (EditorOpenGL, MesaGivesTheWindowAContextThatPaintsAndCloses)
@@ -93,18 +77,20 @@ TEST (EditorOpenGL, MesaGivesTheWindowAContextThatPaintsAndCloses)
 TEST (EditorOpenGL, WithoutGlxTheWindowShowsThroughTheSoftwareRenderer)
 {
     int exitCode = -1;
-    const auto output = runWithoutGlx ("EditorNoGlx.*", exitCode);
-    ASSERT_TRUE (output.isNotEmpty()) << "could not start xvfb-run";
+    const auto output = runOnDisplayWithoutGlx ("EditorNoGlx.*", exitCode);
+    ASSERT_TRUE (output.isNotEmpty()) << "could not start Xvfb or the test";
     EXPECT_EQ (exitCode, 0) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     EXPECT_FALSE (output.contains ("[  SKIPPED ]")) << output;
 }
 
-// Run by the test above on a display without GLX; skipped where GLX exists.
+// Run by the test above on a display without GLX.
 TEST (EditorNoGlx, ShowsThroughTheSoftwareRenderer)
 {
-    if (dalko::canCreateOpenGLContext())
-        GTEST_SKIP() << "this display has OpenGL; run on one without GLX";
+    if (! onDisplayWithoutGlx())
+        GTEST_SKIP() << "run by EditorOpenGL on a display without GLX";
+
+    ASSERT_FALSE (dalko::canCreateOpenGLContext());
 
     DalkoAudioProcessor p;
     auto e = openEditor (p);
