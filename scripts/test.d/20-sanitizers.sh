@@ -18,11 +18,21 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDALKO_BUILD_FUZZ=ON -DDALKO_BUILD_TESTS=ON -DDALKO_BUILD_BENCH=OFF "${launcher[@]}"
 cmake --build build/asan --target DalkoTests StateFuzzer -j "$(nproc)"
 
-echo "-- widget tests under ASan and UBSan"
-# Leak checking stays on: the widget tests leave nothing behind.
+echo "-- widget and editor tests under ASan and UBSan"
+# Leak checking stays on: the widget and editor tests leave nothing behind.
+# Their display has no GLX, so the editor paints through JUCE's software
+# renderer: Mesa's driver and JUCE 7's GL context keep a few allocations of
+# their own to the end of the process.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='Widget*'
+  xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX" ./build/asan/DalkoTests --gtest_filter='Widget*:Panel*:Editor*'
+
+echo "-- the editor windows on Mesa's OpenGL under ASan and UBSan"
+# The same windows with their GL context and render thread: freed memory is
+# still caught; leak checking is off for the GL driver's allocations.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='EditorLifecycle*:EditorOpenGL*:EditorWindow*'
 
 echo "-- processors saved, restored and destroyed from a host thread under ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
