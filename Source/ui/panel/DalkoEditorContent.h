@@ -185,6 +185,24 @@ private:
     void handleRelocate();
     void handleFileDropped (const juce::File& file);
 
+    /** Puts a new sample chooser into fileChooser (ending the one before) and
+        loads what it returns, keeping the patterns or giving fresh ones. */
+    void launchSampleChooser (const juce::String& title, bool keepPatterns);
+    void launchFolderChooser();
+    /** Loads a file; an unreadable one raises the waveform's banner. */
+    void loadReportingUnreadable (const juce::File& file, bool keepPatterns);
+    /** Shows a chooser held in one of the two slots and hands its first
+        result (an empty File when cancelled) to onResult. */
+    void launchChooser (juce::FileChooser& chooser, int chooserFlags, std::function<void (const juce::File&)> onResult);
+
+    /** The one seam of the file flows: when set, it is called instead of the
+        chooser's launchAsync, and answers through onResult itself. Empty in
+        the plug-in; tests set it to answer without a dialog. */
+    std::function<void (juce::FileChooser&, int chooserFlags, std::function<void (const juce::File&)> onResult)> chooserLauncher;
+
+    /** Lets the refresh, marker and file-flow tests tick the panel and answer its choosers. */
+    friend struct DalkoEditorFlowsTestAccess;
+
     //==============================================================================
     // Presets (PanelPresets.cpp)
     void refreshPresetList();
