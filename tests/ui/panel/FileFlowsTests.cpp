@@ -6,6 +6,8 @@
 
 #include "support/ProcessorFingerprint.h"
 
+#include <juce_opengl/juce_opengl.h>
+
 #include <algorithm>
 
 using namespace dalko::test;
@@ -26,6 +28,20 @@ namespace
         WaveformDisplay& view = panel.waveform;
     };
 
+    /** Puts the editor's window on the display without its OpenGL context:
+        JUCE 7.0.5's X11 context never frees the visual it looks up (the
+        sanitizer stage's leak check reports it), and its render thread crawls
+        under the sanitizers. A window that already holds a cached image
+        counts as attached, so the context stays off; the image goes in
+        between the new peer (which detaches) and showing it. */
+    void showWithoutOpenGL (juce::Component& window)
+    {
+        window.setTopLeftPosition (40, 40);
+        window.addToDesktop (0);
+        window.setBufferedToImage (true);
+        window.setVisible (true);
+    }
+
     juce::Point<float> inEditor (juce::AudioProcessorEditor& editor, juce::Component& c, juce::Point<float> local)
     {
         return editor.getLocalPoint (&c, local);
@@ -35,7 +51,9 @@ namespace
 TEST_F (PanelFlowFiles, ALoopDroppedOnTheWaveformShowsAfterOneTickAndItsMarkersEditAndUndo)
 {
     auto& editor = *rig.editor;
+    showWithoutOpenGL (editor);
     DesktopMouse mouse (editor);   // the editor's window, on the display
+    ASSERT_EQ (juce::OpenGLContext::getContextAttachedTo (editor), nullptr);
     auto* peer = editor.getPeer();
     ASSERT_NE (peer, nullptr);
 
