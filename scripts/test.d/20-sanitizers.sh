@@ -38,6 +38,14 @@ echo "-- processors saved, restored and destroyed from a host thread under ASan 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   xvfb-run -a ./build/asan/DalkoTests --gtest_filter='ProcessorThreads.*'
 
+echo "-- editor panel flow tests under ASan and UBSan"
+# They open the real editor; see tests/lsan-suppressions.txt for the one
+# allocation of Mesa's that full unwinding lets the leak check set aside.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:fast_unwind_on_malloc=0 \
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='PanelFlow*'
+
 echo "-- saved-state fuzzer"
 corpus=build/asan/corpus
 rm -rf "$corpus"
