@@ -1,0 +1,202 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "ui/DalkoLookAndFeel.h"
+#include "ui/panel/DalkoPresetManager.h"
+#include "ui/panel/HelpTooltipOverlay.h"
+#include "ui/widgets/DkArrowButton.h"
+#include "ui/widgets/FlashButton.h"
+#include "ui/widgets/LockButton.h"
+#include "ui/widgets/PadButton.h"
+#include "ui/widgets/PadSwitchFlashOverlay.h"
+#include "ui/widgets/SpeakerButton.h"
+#include "ui/widgets/StepSlider.h"
+#include "ui/widgets/WaveformDisplay.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+class DalkoAudioProcessor;
+
+/**
+    The editor's one panel: 820 x 620 logical pixels holding every control of
+    the plug-in as a plain member, bound to the host parameters and to the
+    processor's fields. The window shows it scaled as a whole, so every size
+    in here is a base size at scale 1.
+
+    The controls are public: they are the names the window, the handlers and
+    the tests share. What the panel does with them lives in files by concern:
+    construction and teardown (DalkoEditorContent.cpp), layout and painting
+    (PanelLayout.cpp), styling (ControlStyling.cpp), the 33 ms refresh
+    (PanelRefresh.cpp), the pads (PadActions.cpp), the transport, scope and
+    undo controls (TransportControls.cpp), marker editing
+    (WaveformEditing.cpp), file loading (FileFlows.cpp), presets
+    (PanelPresets.cpp) and hover help (HoverHelp.cpp).
+
+    Everything here runs on the message thread.
+*/
+class DalkoEditorContent : public juce::Component,
+                           private juce::Timer
+{
+public:
+    /** Reports every mouse move, enter and exit inside the panel to the hover help. */
+    class HelpMouseListener : public juce::MouseListener
+    {
+    public:
+        explicit HelpMouseListener (DalkoEditorContent& ownerToUse) : owner (ownerToUse) {}
+
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+
+        DalkoEditorContent& owner;
+    };
+
+    /** Starts a new undo transaction at every mouse press inside the panel. */
+    class UndoGestureListener : public juce::MouseListener
+    {
+    public:
+        explicit UndoGestureListener (DalkoEditorContent& ownerToUse) : owner (ownerToUse) {}
+
+        void mouseDown (const juce::MouseEvent&) override;
+
+        DalkoEditorContent& owner;
+    };
+
+    /** Builds the whole panel at 820 x 620 and starts its 33 ms refresh. */
+    explicit DalkoEditorContent (DalkoAudioProcessor& processorToUse);
+    ~DalkoEditorContent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The header logo from SVG (or image) data, its white recoloured grey;
+        null when the data yields no drawing. */
+    static std::unique_ptr<juce::Drawable> makeLogo (const void* data, size_t numBytes);
+
+    //==============================================================================
+    // Members in construction order; destroyed in reverse, so each parameter
+    // attachment goes before its control and the theme after every control.
+
+    /** Run at the end of every layout pass when set (the window re-applies its scale). */
+    std::function<void()> onLayout;
+
+    DalkoAudioProcessor& processor;
+    DalkoLookAndFeel theme;
+    DalkoPresetManager presetManager;
+
+    WaveformDisplay waveform;
+    SpeakerButton auditionButton;
+    PadButton loadButton;
+    juce::TextButton saveButton, deleteButton;
+    juce::ComboBox presetBox;
+    juce::Label fileLabel, tempoLabel;
+    juce::TextButton helpButton { "?" };
+    DkArrowButton undoButton { false }, redoButton { true };
+
+    juce::Slider gainKnob, pitchKnob, attackKnob, releaseKnob, thresholdKnob, barsKnob, chanceKnob;
+    juce::Label gainLabel, pitchLabel, attackLabel, releaseLabel, thresholdLabel, barsLabel, chanceLabel;
+
+    juce::TextButton sliceModeButton;
+    StepSlider gridDivSelector, snapDivSelector;
+    juce::Label gridDivLabel, snapDivLabel;
+    juce::TextButton pitchPreserveButton, reverseButton, hostSyncButton, snapGridButton, playButton, playModeButton;
+    juce::Label playModeLabel;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> playModeAttachment;
+    juce::TextButton editScopeButton;
+    juce::Label editScopeLabel, patternsLabel;
+    std::array<PadButton, 12> padButtons;
+    std::array<LockButton, 12> lockButtons;
+    FlashButton shuffleButton, randomizeButton;
+    juce::TextButton seqButton;
+    PadSwitchFlashOverlay padFlashOverlay;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+        gainAttachment, pitchAttachment, attackAttachment, releaseAttachment,
+        thresholdAttachment, barsAttachment, chanceAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
+        pitchPreserveAttachment, reverseAttachment, hostSyncAttachment, seqOnAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> sliceModeAttachment;
+
+    std::unique_ptr<juce::FileChooser> fileChooser, folderChooser;
+
+    int lastSlicingVersion = -1;
+
+    bool helpMode = false;
+    juce::String currentHelpText;
+    juce::Rectangle<int> currentHelpBox;
+    juce::TextLayout helpLayout;
+    std::unordered_map<const juce::Component*, juce::String> helpTexts;
+    HelpMouseListener helpListener { *this };
+    HelpTooltipOverlay helpOverlay;
+    UndoGestureListener undoGestureListener { *this };
+
+    /** The maker's logo, recoloured grey; null when its data could not be read. */
+    std::unique_ptr<juce::Drawable> logo;
+
+private:
+    /** Lets the panel tests drive the refresh and the handlers directly. */
+    friend struct DalkoEditorContentTestAccess;
+
+    void timerCallback() override;
+
+    //==============================================================================
+    // Styling (ControlStyling.cpp)
+    void styleKnob (juce::Slider& knob, juce::Label& title, const juce::String& titleText, const juce::String& paramID);
+    void updateKnobAccent (juce::Slider& knob, const juce::String& paramID);
+    void styleToggle (juce::TextButton& button, const juce::String& text, const juce::String& paramID, juce::Colour accent);
+    void styleStepSelector (StepSlider& selector, juce::Label& title, const juce::String& titleText, const juce::String& paramID);
+
+    /** The member a knob's or a toggle's attachment is kept in; null for an ID without one. */
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>* sliderAttachmentFor (const juce::String& paramID);
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>* buttonAttachmentFor (const juce::String& paramID);
+
+    //==============================================================================
+    // Pattern pads (PadActions.cpp)
+    void handlePadClicked (int index, juce::Colour colour);
+    void handleLockClicked (int index);
+    void showPadContextMenu (int pad);
+    void handlePadMenuResult (int pad, int result);
+    void handleShuffle();
+    void handleRandomize();
+
+    //==============================================================================
+    // Transport, scope and undo (TransportControls.cpp)
+    void handlePlayClicked();
+    void handleEditScopeClicked();
+    void handleAuditionClicked();
+    void handleUndoClicked();
+    void handleRedoClicked();
+
+    //==============================================================================
+    // Marker editing on the waveform view (WaveformEditing.cpp)
+    int handleSnapPosition (int position);
+    void handleSlicesEdited (const juce::Array<int>& markers);
+
+    //==============================================================================
+    // Loading files and the default folder (FileFlows.cpp)
+    juce::File defaultLoadStartDir() const;
+    void handleLoadClicked();
+    void showLoadFolderMenu();
+    void handleLoadFolderMenuResult (int result);
+    void handleRelocate();
+    void handleFileDropped (const juce::File& file);
+
+    //==============================================================================
+    // Presets (PanelPresets.cpp)
+    void refreshPresetList();
+    void doSavePreset();
+    void handleDeletePreset();
+    void handlePresetChosen();
+
+    //==============================================================================
+    // Hover help (HoverHelp.cpp)
+    void setupHelpText();
+    void updateHelpFor (juce::Component* c, juce::Point<int> p);
+    void handleHelpClicked();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalkoEditorContent)
+};

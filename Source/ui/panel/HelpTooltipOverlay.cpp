@@ -1,0 +1,10 @@
+#include "HelpTooltipOverlay.h"
+
+HelpTooltipOverlay::HelpTooltipOverlay()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void HelpTooltipOverlay::paint (juce::Graphics&)
+{
+}

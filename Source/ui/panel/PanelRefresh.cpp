@@ -1,0 +1,7 @@
+#include "DalkoEditorContent.h"
+
+#include "PluginProcessor.h"
+
+void DalkoEditorContent::timerCallback()
+{
+}
