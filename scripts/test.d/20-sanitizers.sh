@@ -19,7 +19,7 @@ echo "-- widget tests under ASan and UBSan"
 # Leak checking stays on: the widget tests leave nothing behind.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='Widget*'
+  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='Widget*:Preset*:PanelPresets.*:PanelHelp.*'
 
 echo "-- saved-state fuzzer"
 corpus=build/asan/corpus

@@ -2,6 +2,7 @@
 #include "PluginProcessor.h"
 #include "engine/UndoActions.h"
 #include "ui/panel/DalkoPresetManager.h"
+#include "ui/panel/PresetFiles.h"
 
 PresetChoice::Plan PresetChoice::plan (const DalkoAudioProcessor& processor, const juce::String& samplePath)
 {
@@ -11,6 +12,12 @@ PresetChoice::Plan PresetChoice::plan (const DalkoAudioProcessor& processor, con
         return {};
 
     const juce::File loop (samplePath);
+
+    // A FIFO or a device would hang the loader (and the host's interface
+    // with it) or never end: the preset applies as if it named no loop.
+    if (loop.existsAsFile() && ! PresetFiles::isRegularFile (loop))
+        return {};
+
     const bool loopInUse = processor.sampleFileName.isNotEmpty() && ! processor.sampleMissing.load();
 
     if (loopInUse)

@@ -25,7 +25,9 @@ namespace PresetChoice
 
     /** The plan for a preset saved with samplePath (as PresetFiles::readSamplePath
         gives it; empty for none). A loop is in use when a file name is
-        remembered and it is not missing; paths are compared ignoring case. */
+        remembered and it is not missing; paths are compared ignoring case.
+        A path to something that exists but is no regular file (a FIFO, a
+        device) counts as no loop. */
     Plan plan (const DalkoAudioProcessor& processor, const juce::String& samplePath);
 
     /** The LOAD SAMPLE? dialog's message for the preset's loop. */

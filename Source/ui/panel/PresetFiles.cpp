@@ -33,22 +33,12 @@ namespace
             && stem[3] >= '1' && stem[3] <= '9';
     }
 
-    /** A FIFO or a device named like a preset would block or never end. */
-    bool isRegularFile (const juce::File& file)
-    {
-       #if JUCE_WINDOWS
-        return file.existsAsFile();
-       #else
-        struct stat info;
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-       #endif
-    }
-
     /** At most maxFileBytes + 1 bytes, so a file that grows, or one whose size
         the system reports as 0 (/proc), is still read in bounds. */
     bool readBounded (const juce::File& file, juce::MemoryBlock& bytes)
     {
-        if (! isRegularFile (file) || file.getSize() > PresetFiles::maxFileBytes)
+        // A FIFO or a device named like a preset would block or never end.
+        if (! PresetFiles::isRegularFile (file) || file.getSize() > PresetFiles::maxFileBytes)
             return false;
 
         juce::FileInputStream in (file);
@@ -114,6 +104,16 @@ namespace
         return endsAfterLast ("<!--", "-->") && endsAfterLast ("<?", "?>")
             && endsAfterLast ("</", ">") && endsAfterLast ("&", ";");
     }
+}
+
+bool PresetFiles::isRegularFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile();
+   #else
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
 }
 
 juce::String PresetFiles::acceptedName (const juce::String& typedName)

@@ -37,6 +37,10 @@ namespace PresetFiles
         PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, alone or before a dot). */
     juce::String acceptedName (const juce::String& typedName);
 
+    /** True for a regular file (following links): not a folder, FIFO,
+        socket or device, which could block a read or never end. */
+    bool isRegularFile (const juce::File& file);
+
     /** folder/<name>.xml; an empty File when name holds a path separator, so
         a name can only ever reach a file directly inside the folder. */
     juce::File fileFor (const juce::File& folder, const juce::String& name);

@@ -226,6 +226,7 @@ TEST_F (PanelHelp, TheBoxFlipsAwayFromTheRightAndBottomEdges)
     hover (control, { w - 10, h - 10 });
     EXPECT_EQ (shownBox().getRight(), w - 26);
     EXPECT_EQ (shownBox().getBottom(), h - 30) << "both in the corner";
+    savePng (render (panel), "panel-help-box-corner");
 
     // Just fitting: the box may reach 4 units from the edge.
     const int bw = box.getWidth();

@@ -4,6 +4,9 @@
 #include "ui/panel/PresetTestSupport.h"
 #include "support/MessageLoop.h"
 #include "ui/panel/DalkoEditorContent.h"
+#include "ui/widgets/WidgetTestSupport.h"
+
+#include <cstdlib>
 
 using namespace dalko::test;
 
@@ -59,8 +62,43 @@ namespace
                                + loopPath + "\"><PARAM id=\"gain\" value=\"" + juce::String (gain) + "\"/></Parameters>\r\n");
         }
 
+        /** The panel's header band as painted, and only that (a full render is slow). */
+        static juce::Image renderHeader (DalkoEditorContent& panel)
+        {
+            juce::Image image (juce::Image::ARGB, panel.getWidth(), 44, true);
+            juce::Graphics g (image);
+            g.reduceClipRegion (image.getBounds());
+            panel.paintEntireComponent (g, false);
+            return image;
+        }
+
         int desktopWindows() const { return juce::Desktop::getInstance().getNumComponents(); }
     };
+}
+
+// The folder is the user's documents folder's Dalko/Presets (here in the
+// test process's own HOME), and only a save creates it.
+TEST_F (PanelPresets, PresetsLiveInTheDocumentsFolderWhichOnlyASaveCreates)
+{
+    const juce::File home (juce::String (std::getenv ("HOME")));
+    ASSERT_TRUE (home.getFullPathName().startsWith ("/tmp/dalko-test-home-")) << "never the user's own HOME";
+    EXPECT_EQ (presetsDir, home.getChildFile ("Documents").getChildFile ("Dalko").getChildFile ("Presets"));
+    EXPECT_EQ (presetsDir, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                               .getChildFile ("Dalko").getChildFile ("Presets"));
+
+    auto panel = openPanel();
+    panel->deleteButton.onClick();
+    panel->presetBox.setSelectedId (1); // no entry: nothing chosen
+    EXPECT_FALSE (presetsDir.exists()) << "opening, listing, DEL and choosing create nothing";
+    EXPECT_EQ (panel->presetBox.getNumItems(), 0);
+
+    panel->saveButton.onClick();
+    auto* dialog = modalDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("First");
+    dialog->triggerButtonClick ("Save");
+    waitForDialogToClose();
+    EXPECT_TRUE (presetFile ("First").existsAsFile());
 }
 
 TEST_F (PanelPresets, ListShowsTheFolderByCharacterCodesWithPositionsAsIds)
@@ -239,4 +277,47 @@ TEST_F (PanelPresets, ClosingTheEditorWithADialogOpenSavesAndLoadsNothing)
         EXPECT_FLOAT_EQ (plain ("gain"), 0.0f) << "no preset applied";
         EXPECT_FALSE (p.undoManager.getUndoDescription().startsWith ("Load Preset"));
     }
+}
+
+// The header's preset controls and both dialogs, rendered for a person to
+// look at (/tmp/dalko-widgets/panel-presets-*.png).
+TEST_F (PanelPresets, TheControlsAndDialogsAsDrawn)
+{
+    const auto a = makeLoop ("a.wav");
+    const auto b = makeLoop ("Break 92.wav", 44100);
+    ASSERT_EQ (p.loadFile (a, DalkoAudioProcessor::freshBank), 0);
+    writeGainPreset ("Dusty Kit", 3.0f, b.getFullPathName());
+    auto panel = openPanel();
+    const auto empty = renderHeader (*panel);
+    savePng (empty, "panel-presets-header-empty");
+
+    pick (*panel, "Dusty Kit");
+    auto* question = modalDialog();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+    savePng (render (*question), "panel-presets-load-sample");
+    question->triggerButtonClick ("NO");
+    waitForDialogToClose();
+
+    const auto chosen = renderHeader (*panel);
+    savePng (chosen, "panel-presets-header-chosen");
+
+    // The list box's text changed, and nothing else in the header did.
+    const auto box = panel->presetBox.getBounds();
+    int changedInBox = 0, changedOutside = 0;
+    for (int y = 0; y < empty.getHeight(); ++y)
+        for (int x = 0; x < empty.getWidth(); ++x)
+            if (empty.getPixelAt (x, y) != chosen.getPixelAt (x, y))
+                ++(box.contains (x, y) ? changedInBox : changedOutside);
+    EXPECT_GT (changedInBox, 50);
+    EXPECT_EQ (changedOutside, 0);
+
+    panel->saveButton.onClick();
+    auto* save = modalDialog();
+    ASSERT_NE (save, nullptr);
+    EXPECT_EQ (save->getAlertType(), juce::MessageBoxIconType::NoIcon);
+    save->getTextEditor ("name")->setText ("Dusty Kit 2");
+    savePng (render (*save), "panel-presets-save");
+    save->triggerButtonClick ("Cancel");
+    waitForDialogToClose();
 }

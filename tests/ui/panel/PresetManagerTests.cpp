@@ -3,6 +3,8 @@
 #include "ui/panel/PresetTestSupport.h"
 #include "ui/panel/PresetChoice.h"
 
+#include <sys/stat.h>
+
 using namespace dalko::test;
 
 namespace
@@ -161,6 +163,37 @@ TEST_F (PresetLoad, AMissingLoopWithNoLoopEverLoadedIsRemembered)
 
     EXPECT_EQ (PresetChoice::loadSampleQuestion (gone),
                "THIS PRESET WAS SAVED WITH \"gone.wav\".\n\nLOAD THAT SAMPLE BEFORE APPLYING THE PRESET?");
+}
+
+// A preset naming a FIFO or a device as its loop: opening one would block
+// the message thread, or read without end. It applies as if it named none,
+// with or without a loop in use, and asks nothing.
+TEST_F (PresetLoad, ALoopThatIsNoRegularFileCountsAsNone)
+{
+    const auto fifo = loops.file ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto device = loops.file ("zero.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+
+    for (const auto& loop : { fifo, device })
+    {
+        SCOPED_TRACE (loop.getFileName());
+        writeText ("odd", handWritten ("dalkoSceneParams=\"\" dalkoSamplePath=\"" + loop.getFullPathName() + "\"",
+                                       "<PARAM id=\"gain\" value=\"5\"/>"));
+        p.sampleFileName = {};
+        p.sampleFilePath = {};
+        p.sampleMissing = false;
+        setPlain ("gain", 0.0f);
+
+        choose ("odd");
+        EXPECT_EQ (lastStep, PresetChoice::Step::load) << "no loop in use";
+        EXPECT_EQ (p.sampleFilePath, "");
+        EXPECT_FALSE (p.sampleMissing.load());
+        EXPECT_FLOAT_EQ (plain ("gain"), 5.0f);
+
+        ASSERT_EQ (p.loadFile (makeLoop ("a.wav"), DalkoAudioProcessor::freshBank), 0);
+        EXPECT_EQ (PresetChoice::plan (p, loop.getFullPathName()).step, PresetChoice::Step::load) << "a loop in use";
+    }
 }
 
 // A preset without scene settings: all twelve patterns take the preset's ten
