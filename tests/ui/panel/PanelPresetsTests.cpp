@@ -179,6 +179,37 @@ TEST_F (PanelPresets, CancelAndRefusedNamesSaveNothing)
     EXPECT_EQ (joined (filesBelow (home)), joined (before));
 }
 
+// A folder that cannot be made: the save fails without a word, the box
+// shows the typed name but the list does not, so DEL and the list act on
+// nothing.
+TEST_F (PanelPresets, AFailedSaveIsSilentAndLeavesNothingToActOn)
+{
+    const auto dalkoDir = presetsDir.getParentDirectory();
+    dalkoDir.deleteRecursively();
+    ASSERT_TRUE (dalkoDir.getParentDirectory().createDirectory());
+    ASSERT_TRUE (dalkoDir.replaceWithText ("in the way"));
+    const juce::ScopeGuard removeIt { [dalkoDir] { dalkoDir.deleteFile(); } };
+    auto panel = openPanel();
+    setPlain ("gain", 4.0f);
+
+    panel->saveButton.onClick();
+    auto* dialog = modalDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("Kit");
+    dialog->triggerButtonClick ("Save");
+    waitForDialogToClose();
+
+    EXPECT_EQ (modalDialog(), nullptr) << "no message about it";
+    EXPECT_FALSE (presetsDir.exists());
+    EXPECT_EQ (panel->presetBox.getNumItems(), 0);
+    EXPECT_EQ (panel->presetBox.getText(), "Kit");
+    EXPECT_EQ (panel->presetBox.getSelectedId(), 0);
+
+    panel->deleteButton.onClick();
+    EXPECT_EQ (dalkoDir.loadFileAsString(), "in the way");
+    EXPECT_FALSE (p.undoManager.getUndoDescription().startsWith ("Load Preset"));
+}
+
 TEST_F (PanelPresets, DeleteRemovesTheShownPresetWithoutAsking)
 {
     writeGainPreset ("A", 1.0f);
