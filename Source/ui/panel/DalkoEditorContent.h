@@ -224,5 +224,18 @@ private:
     void updateHelpFor (juce::Component* c, juce::Point<int> p);
     void handleHelpClicked();
 
+    //==============================================================================
+    /** The open preset dialog (the save name or LOAD SAMPLE?), a top-level
+        window of its own. Declared last, so it is deleted first when the
+        panel goes: a closed editor leaves no dialog behind, and the dialog's
+        result then arrives with the panel gone, saving and loading nothing. */
+    struct PresetDialogSlot
+    {
+        ~PresetDialogSlot() { delete dialog.getComponent(); }
+        juce::Component::SafePointer<juce::AlertWindow> dialog;
+    };
+
+    PresetDialogSlot presetDialog;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalkoEditorContent)
 };
