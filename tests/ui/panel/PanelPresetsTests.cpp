@@ -2,6 +2,7 @@
 // dialog, DEL, the choice with its LOAD SAMPLE? question, and either dialog
 // outliving the editor.
 #include "ui/panel/PresetTestSupport.h"
+#include "ui/panel/PanelTestSupport.h"
 #include "support/MessageLoop.h"
 #include "ui/panel/DalkoEditorContent.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -319,6 +320,8 @@ TEST_F (PanelPresets, TheControlsAndDialogsAsDrawn)
     ASSERT_EQ (p.loadFile (a, DalkoAudioProcessor::freshBank), 0);
     writeGainPreset ("Dusty Kit", 3.0f, b.getFullPathName());
     auto panel = openPanel();
+    // Each render shows a refreshed header, so that only the choice differs.
+    DalkoEditorContentTestAccess::tick (*panel);
     const auto empty = renderHeader (*panel);
     savePng (empty, "panel-presets-header-empty");
 
@@ -330,15 +333,18 @@ TEST_F (PanelPresets, TheControlsAndDialogsAsDrawn)
     question->triggerButtonClick ("NO");
     waitForDialogToClose();
 
+    DalkoEditorContentTestAccess::tick (*panel);
     const auto chosen = renderHeader (*panel);
     savePng (chosen, "panel-presets-header-chosen");
 
-    // The list box's text changed, and nothing else in the header did.
+    // The list box's text changed, and nothing else in the header did but
+    // the undo arrows, lit for the load's undo step.
     const auto box = panel->presetBox.getBounds();
+    const auto arrows = panel->undoButton.getBounds().getUnion (panel->redoButton.getBounds());
     int changedInBox = 0, changedOutside = 0;
     for (int y = 0; y < empty.getHeight(); ++y)
         for (int x = 0; x < empty.getWidth(); ++x)
-            if (empty.getPixelAt (x, y) != chosen.getPixelAt (x, y))
+            if (empty.getPixelAt (x, y) != chosen.getPixelAt (x, y) && ! arrows.contains (x, y))
                 ++(box.contains (x, y) ? changedInBox : changedOutside);
     EXPECT_GT (changedInBox, 50);
     EXPECT_EQ (changedOutside, 0);
