@@ -8,6 +8,7 @@
 #include "support/AudioFixtures.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorAccess.h"
+#include "support/ProcessorFingerprint.h"
 
 #include <atomic>
 #include <deque>
@@ -18,13 +19,6 @@ using namespace dalko::test;
 
 namespace
 {
-    juce::MemoryBlock stateOf (DalkoAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
     /** Keeps the message thread's timer busy: every tick then has something
         to re-slice, a tempo to recompute or a pattern to mirror. */
     void raiseTimerWork (DalkoAudioProcessor& p, juce::Random& rng)

@@ -8,13 +8,6 @@ using namespace dalko::test;
 
 namespace
 {
-    juce::MemoryBlock stateOf (DalkoAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
     void restore (DalkoAudioProcessor& p, const juce::MemoryBlock& block)
     {
         p.setStateInformation (block.getData(), (int) block.getSize());

@@ -4,7 +4,7 @@
 // tempo decoding have data to work on.
 #include "PluginProcessor.h"
 
-#include <juce_events/juce_events.h>
+#include "FuzzFixture.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,34 +15,11 @@ namespace
     {
         return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("dalko-fuzz-loop.wav");
     }
-
-    void writeFixtureLoop()
-    {
-        const auto file = fixtureLoop();
-        juce::WavAudioFormat wav;
-        auto stream = file.createOutputStream();
-        if (stream == nullptr)
-            return;
-        stream->setPosition (0);
-        stream->truncate();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
-        if (writer == nullptr)
-            return;
-        stream.release();
-
-        juce::AudioBuffer<float> buffer (1, 4000);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (0, i, (i % 1000) < 100 ? std::sin ((float) i * 0.2f) : 0.0f);
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // Never shut down: libFuzzer exits through exit(), after which JUCE's
-    // shutdown would run against already destroyed statics.
-    juce::initialiseJuce_GUI();
-    writeFixtureLoop();
+    dalko::fuzz::start (fixtureLoop());
     return 0;
 }
 

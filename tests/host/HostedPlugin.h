@@ -120,6 +120,24 @@ namespace dalko::test
         return tool.waitForProcessToFinish (60000) && tool.getExitCode() == 0;
     }
 
+    /** A saved state naming writeClickLoop's loop in folder, and the
+        engine's own render of it under an exact host, interleaved stereo,
+        both made by the render tool in a process of their own. False, with
+        the tool's words in output, when either step fails. */
+    inline bool makeEngineSession (const juce::File& folder, double rate, int blockSize, int numBlocks, double bpm,
+                                   juce::MemoryBlock& state, juce::MemoryBlock& expected, juce::String& output)
+    {
+        const auto loop = writeClickLoop (folder);
+        const auto stateFile = folder.getChildFile ("state.bin");
+        const auto expectedFile = folder.getChildFile ("expected.raw");
+
+        return runTool ({ "make-state", loop.getFullPathName(), stateFile.getFullPathName() }, output)
+            && runTool ({ "render", stateFile.getFullPathName(), expectedFile.getFullPathName(), juce::String (rate),
+                          juce::String (blockSize), juce::String (numBlocks), juce::String (bpm) }, output)
+            && stateFile.loadFileAsData (state)
+            && expectedFile.loadFileAsData (expected);
+    }
+
     /** Both formats, for INSTANTIATE_TEST_SUITE_P. */
     inline auto bothFormats()
     {

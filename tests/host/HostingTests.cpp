@@ -149,18 +149,9 @@ TEST_P (Hosted, PlaysARestoredLoopLikeTheEngineItself)
 
     auto folder = juce::File::createTempFile ("hosted");
     ASSERT_TRUE (folder.createDirectory());
-    const auto loop = writeClickLoop (folder);
-    const auto stateFile = folder.getChildFile ("state.bin");
-    const auto expectedFile = folder.getChildFile ("expected.raw");
-
-    juce::String toolOutput;
-    ASSERT_TRUE (runTool ({ "make-state", loop.getFullPathName(), stateFile.getFullPathName() }, toolOutput)) << toolOutput;
-    ASSERT_TRUE (runTool ({ "render", stateFile.getFullPathName(), expectedFile.getFullPathName(), juce::String (rate),
-                            juce::String (blockSize), juce::String (numBlocks), juce::String (bpm) }, toolOutput)) << toolOutput;
-
     juce::MemoryBlock state, expected;
-    ASSERT_TRUE (stateFile.loadFileAsData (state));
-    ASSERT_TRUE (expectedFile.loadFileAsData (expected));
+    juce::String toolOutput;
+    ASSERT_TRUE (makeEngineSession (folder, rate, blockSize, numBlocks, bpm, state, expected, toolOutput)) << toolOutput;
     ASSERT_EQ (expected.getSize(), sizeof (float) * 2 * (size_t) (blockSize * numBlocks));
 
     const auto wrapped = wrapForHost (GetParam(), *plugin, state);

@@ -4,17 +4,22 @@
 
 namespace dalko::test
 {
+    /** The processor's saved state block, as a host would store it. */
+    inline juce::MemoryBlock stateOf (DalkoAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
     /** Everything observable about a processor's engine state in one text:
         its saved state block, the file fields, the flags, the identity of each
         scene's data and the overview. Two equal fingerprints mean nothing
         changed. Message thread. */
     inline juce::String fingerprint (DalkoAudioProcessor& p)
     {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-
         juce::String text;
-        text << block.toBase64Encoding() << "|" << p.sampleFileName << "|" << p.sampleFilePath
+        text << stateOf (p).toBase64Encoding() << "|" << p.sampleFileName << "|" << p.sampleFilePath
              << "|missing " << (int) p.sampleMissing.load() << "|restoring " << (int) p.restoringState.load()
              << "|stop " << (int) p.stopKeyHeld.load() << "|active " << p.activePattern.load()
              << "|slices " << p.uiSliceCount.load() << "|version " << p.slicingVersion.load()
