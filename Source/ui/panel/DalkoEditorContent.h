@@ -163,6 +163,14 @@ private:
     void handleShuffle();
     void handleRandomize();
 
+    /** Shows a pad menu and hands its result (0 when dismissed) to the
+        callback once it closes. Empty: JUCE's asynchronous menu at the mouse.
+        The pad tests put a stand-in here to pick items without a real menu. */
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> padMenuPresenter;
+
+    /** Lets the pad, transport and undo tests pick menu items and tick the refresh. */
+    friend struct DalkoPadPanelTestAccess;
+
     //==============================================================================
     // Transport, scope and undo (TransportControls.cpp)
     void handlePlayClicked();
