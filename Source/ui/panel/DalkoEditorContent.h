@@ -179,6 +179,31 @@ private:
     void handleUndoClicked();
     void handleRedoClicked();
 
+    /** Closes the open undo gesture and begins a new transaction, once per
+        press: from the gesture listener, or earlier from a control that acts
+        on the press itself (a knob's attachment begins its own transaction
+        when its drag starts, a step selector moves on the press). */
+    void closeUndoGestureForPress (juce::Time pressTime);
+    void closeUndoGesture();
+
+    /** Lets the knobs and the step selectors close the gesture before they act.
+        Called once, after the attachments exist. */
+    void watchControlGestures();
+
+    struct KnobGestureWatcher : juce::Slider::Listener
+    {
+        explicit KnobGestureWatcher (DalkoEditorContent& ownerToUse) : owner (ownerToUse) {}
+        ~KnobGestureWatcher() override;
+
+        void sliderValueChanged (juce::Slider*) override {}
+        void sliderDragStarted (juce::Slider*) override;
+
+        DalkoEditorContent& owner;
+    };
+
+    KnobGestureWatcher knobGestureWatcher { *this };
+    juce::Time undoGesturePress;
+
     //==============================================================================
     // Marker editing on the waveform view (WaveformEditing.cpp)
     int handleSnapPosition (int position);

@@ -7,6 +7,8 @@
 #include "PluginProcessor.h"
 #include "engine/UndoActions.h"
 
+#include <array>
+
 void DalkoEditorContent::handlePlayClicked()
 {
     // The refresh sets the button's state and text from what the audio thread
@@ -42,9 +44,45 @@ void DalkoEditorContent::handleRedoClicked()
     processor.undoManager.redo();
 }
 
-void DalkoEditorContent::UndoGestureListener::mouseDown (const juce::MouseEvent&)
+//==============================================================================
+namespace
 {
-    auto& p = owner.processor;
+    /** When the press that is going on now began; a zero time while no
+        button is held (a wheel turn). */
+    juce::Time pressInProgress()
+    {
+        juce::Time latest;
+        for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+            if (source.isDragging() && source.getLastMouseDownTime() > latest)
+                latest = source.getLastMouseDownTime();
+        return latest;
+    }
+
+    std::array<juce::Slider*, 7> knobsOf (DalkoEditorContent& c)
+    {
+        return { &c.gainKnob, &c.pitchKnob, &c.attackKnob, &c.releaseKnob,
+                 &c.thresholdKnob, &c.barsKnob, &c.chanceKnob };
+    }
+}
+
+void DalkoEditorContent::UndoGestureListener::mouseDown (const juce::MouseEvent& e)
+{
+    owner.closeUndoGestureForPress (e.mouseDownTime);
+}
+
+void DalkoEditorContent::closeUndoGestureForPress (juce::Time pressTime)
+{
+    // A control that acts on the press itself has already closed it.
+    if (pressTime != juce::Time() && pressTime == undoGesturePress)
+        return;
+
+    undoGesturePress = pressTime;
+    closeUndoGesture();
+}
+
+void DalkoEditorContent::closeUndoGesture()
+{
+    auto& p = processor;
 
     // A gesture that changed per-pattern parameters opened with a jump to the
     // pattern it edited; closing it with a second jump makes undo and redo of
@@ -67,4 +105,35 @@ void DalkoEditorContent::UndoGestureListener::mouseDown (const juce::MouseEvent&
 
     p.padJumpRecorded.store (false);
     p.undoManager.beginNewTransaction();
+}
+
+//==============================================================================
+void DalkoEditorContent::watchControlGestures()
+{
+    // Added after the attachments, so each knob tells this watcher of a drag
+    // before it tells its attachment.
+    for (auto* knob : knobsOf (*this))
+        knob->addListener (&knobGestureWatcher);
+
+    for (auto* selector : { &gridDivSelector, &snapDivSelector })
+    {
+        auto moveTo = std::move (selector->onStepChange);
+        selector->onStepChange = [this, moveTo] (int index)
+        {
+            closeUndoGestureForPress (pressInProgress());
+            if (moveTo != nullptr)
+                moveTo (index);
+        };
+    }
+}
+
+DalkoEditorContent::KnobGestureWatcher::~KnobGestureWatcher()
+{
+    for (auto* knob : knobsOf (owner))
+        knob->removeListener (this);
+}
+
+void DalkoEditorContent::KnobGestureWatcher::sliderDragStarted (juce::Slider*)
+{
+    owner.closeUndoGestureForPress (pressInProgress());
 }

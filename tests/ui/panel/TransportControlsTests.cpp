@@ -204,3 +204,36 @@ TEST (PanelTransport, APressOnTheEmptyPanelSplitsTwoEditsIntoTwoUndoSteps)
         EXPECT_FALSE (h.processor.undoManager.canUndo());
     }
 }
+
+TEST (PanelTransport, APressClosingAGestureKeepsThePatternMidiSelectedSince)
+{
+    PadPanelHarness h;
+    auto& p = h.processor;
+    ASSERT_EQ (h.loadLoop(), 0);
+    h.scene (4).pitch = -7.0f;
+
+    h.click (h.panel->padButtons[2]);
+    h.tickProcessor();
+    h.dragKnob (h.panel->pitchKnob, 50);
+    ASSERT_TRUE (p.padJumpRecorded.load());
+    const float turned = h.scene (2).pitch.load();
+
+    // Pattern 5 is picked by MIDI while the knob's gesture is still open.
+    h.midiSelect (4);
+    h.tickProcessor();
+    ASSERT_EQ (p.activePattern.load(), 4);
+
+    // The next press closes the gesture for pattern 3 but stays on pattern 5,
+    // and the knob shows and edits pattern 5.
+    h.pressOnEmptyPanel();
+    EXPECT_FALSE (p.padJumpRecorded.load());
+    EXPECT_EQ (p.activePattern.load(), 4);
+    EXPECT_EQ (p.lastMirroredPattern, 4);
+    EXPECT_NEAR (plain (p, "pitch"), -7.0f, 1e-3f);
+    EXPECT_NEAR (h.panel->pitchKnob.getValue(), -7.0, 1e-3);
+
+    h.dragKnob (h.panel->pitchKnob, -30);
+    EXPECT_LT (h.scene (4).pitch.load(), -7.0f);
+    EXPECT_EQ (h.scene (2).pitch.load(), turned);
+    EXPECT_EQ (p.activePattern.load(), 4);
+}
