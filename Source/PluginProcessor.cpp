@@ -51,6 +51,9 @@ DalkoAudioProcessor::DalkoAudioProcessor()
 
 DalkoAudioProcessor::~DalkoAudioProcessor()
 {
+    // A host thread may delete us while the message thread runs our timer or
+    // the parameter tree's: keep the message thread still until all is gone.
+    hostCallGuard.holdUntilDestroyed();
     stopTimer();
 
     for (const auto& id : perPatternParameterIds())
@@ -81,7 +84,12 @@ double DalkoAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool DalkoAudioProcessor::acceptsMidi() const { return true; }
 bool DalkoAudioProcessor::producesMidi() const { return false; }
 bool DalkoAudioProcessor::isMidiEffect() const { return false; }
-juce::AudioProcessorEditor* DalkoAudioProcessor::createEditor() { return new DalkoAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* DalkoAudioProcessor::createEditor()
+{
+    const HostCallGuard::Scope hostCall (hostCallGuard);
+    return new DalkoAudioProcessorEditor (*this);
+}
+
 bool DalkoAudioProcessor::hasEditor() const { return true; }
 int DalkoAudioProcessor::getNumPrograms() { return 1; }
 int DalkoAudioProcessor::getCurrentProgram() { return 0; }

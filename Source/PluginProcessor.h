@@ -5,6 +5,7 @@
 
 #include "engine/DalkoSampler.h"
 #include "engine/GlobalUiSettings.h"
+#include "engine/HostCallGuard.h"
 #include "engine/PatternScene.h"
 #include "engine/StepGrid.h"
 
@@ -18,11 +19,19 @@
     the editor and the audio thread's sequencing state.
 
     Everything here runs on the message thread unless a comment says
-    otherwise; processBlock and what it calls run on the audio thread. */
+    otherwise; processBlock and what it calls run on the audio thread.
+    The host may call getStateInformation, setStateInformation, createEditor
+    and the destructor on any thread (JUCE's Linux wrappers can run the
+    message loop on a thread of their own): those hold the message thread and
+    the timer off while they run. */
 class DalkoAudioProcessor : public juce::AudioProcessor,
                             private juce::AudioProcessorValueTreeState::Listener,
                             private juce::Timer
 {
+    /** Declared first, so it is destroyed last: the destructor holds it, and
+        with it the message thread, until every other member is gone. */
+    HostCallGuard hostCallGuard;
+
 public:
     /** What a load does to the patterns' steps and to the active pattern. */
     enum BankPolicy
@@ -195,6 +204,11 @@ private:
 
     /** Fills every scene's ten settings from the current parameter values. */
     void fillScenesFromParameters();
+
+    /** Message thread: the pattern mirror is writing the host parameters. Its
+        writes show a pattern and are no edit: the listener spreads, requests
+        and records nothing for them. */
+    std::atomic<bool> mirroringPattern { false };
 
     /** Per pattern: a listener call is writing playbackBefore. Host automation
         and the editor can spread at the same moment; only the claimant writes. */

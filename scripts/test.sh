@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
+bash tests/scripts/install-deps-test.sh
 
 jobs=$(nproc)
 source scripts/lib/ccache.sh

@@ -24,6 +24,12 @@ namespace
 
 void DalkoAudioProcessor::timerCallback()
 {
+    // A host call running on another thread has the engine: this tick is
+    // skipped and its requests wait for the next one.
+    const HostCallGuard::TimerTick tick (hostCallGuard);
+    if (! tick.mayRun())
+        return;
+
     const auto activeIndex = [this] { return juce::jlimit (0, numScenes - 1, activePattern.load()); };
 
     // 1 and 2: the active pattern. A tempo request met by a re-slice request

@@ -102,7 +102,6 @@ void DalkoAudioProcessor::parameterChanged (const juce::String& parameterID, flo
         bpmDirty.store (true);
 
     const bool playback = isPlaybackParameter (parameterID);
-    const bool restoring = restoringState.load();
 
     // The thread is tested first: the undo manager may only be asked on the
     // message thread. While it replays a transaction, that transaction already
@@ -110,6 +109,11 @@ void DalkoAudioProcessor::parameterChanged (const juce::String& parameterID, flo
     // requested; a recording made now would discard the redo history.
     const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     const bool replaying = onMessageThread && undoManager.isPerformingUndoRedo();
+
+    // The pattern mirror's own writes only show a pattern: like a restore's,
+    // they spread nothing, request no re-slice and record nothing.
+    const bool mirrorEcho = onMessageThread && mirroringPattern.load();
+    const bool restoring = restoringState.load() || mirrorEcho;
 
     if (editScopeGlobal.load() && (r & changedBit) != 0 && ! restoring)
     {
@@ -169,7 +173,7 @@ void DalkoAudioProcessor::parameterChanged (const juce::String& parameterID, flo
             }
         }
     }
-    else if ((r & resliceBit) != 0 && ! replaying)
+    else if ((r & resliceBit) != 0 && ! replaying && ! mirrorEcho)
     {
         resliceActivePending.store (true);
     }

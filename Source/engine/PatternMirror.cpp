@@ -12,6 +12,10 @@ namespace
 {
     constexpr int thumbBins = 1024;
 
+    // The parameter tree's names for a parameter's child and its value.
+    const juce::Identifier paramIdProperty ("id");
+    const juce::Identifier paramValueProperty ("value");
+
     /** Extremes of x[0..n) folded into lo and hi. A value replaces an extreme
         only when it compares greater (smaller), so NaN changes nothing. */
     void foldMinMax (const float* x, int n, float& lo, float& hi) noexcept
@@ -49,18 +53,6 @@ namespace
             lo = v < lo ? v : lo;
         }
     }
-
-    void sendNormalised (juce::AudioProcessorValueTreeState& apvts, const char* id, float normalised)
-    {
-        if (auto* parameter = apvts.getParameter (id))
-            parameter->setValueNotifyingHost (normalised);
-    }
-
-    void sendValue (juce::AudioProcessorValueTreeState& apvts, const char* id, float value)
-    {
-        if (auto* parameter = apvts.getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 }
 
 void DalkoAudioProcessor::mirrorActivePatternToApvts()
@@ -68,27 +60,76 @@ void DalkoAudioProcessor::mirrorActivePatternToApvts()
     const int a = juce::jlimit (0, numScenes - 1, activePattern.load());
     auto& scene = scenes[(size_t) a];
 
-    // Each write reaches the parameter listener at once, which copies the
-    // parameter's resulting value back into the scene: every value is read
-    // just before its own write.
-    sendValue (apvts, "threshold", scene.threshold.load (std::memory_order_relaxed));
+    // The mirror only shows a pattern: none of its writes is an edit, and none
+    // may enter the undo history. The parameter tree would record them there
+    // at its next flush, so each value the mirror changes goes into the tree
+    // at once, without undo. An edit of the user's that the tree has not
+    // flushed yet, on a parameter the mirror is about to change, is recorded
+    // first, as the flush would have; one that cannot be recorded now (during
+    // undo and redo, or off the message thread) is left to the flush.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = mm != nullptr
+                              && (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager());
+    juce::UndoManager* const history = onMessageThread && ! restoringState.load()
+                                    && ! undoManager.isPerformingUndoRedo() ? &undoManager : nullptr;
+
+    const bool wasMirroring = mirroringPattern.exchange (true);
+
+    // Each write reaches the parameter listener at once, but only when the
+    // parameter's value changes: the pattern takes the parameter's resulting
+    // value here as well, so a value between the parameter's steps lands on
+    // its step whatever the parameter showed before. Every value is read just
+    // before its own write.
+    const auto show = [this, &scene, history] (const char* id, float normalised)
+    {
+        auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr)
+            return;
+
+        const auto& current = *apvts.getRawParameterValue (id);
+        auto tree = apvts.state.getChildWithProperty (paramIdProperty, parameter->paramID);
+        const auto inTree = [&tree] { return (float) tree.getProperty (paramValueProperty); };
+
+        const float before = current.load();
+        const bool pendingEdit = tree.isValid() && tree.hasProperty (paramValueProperty) && inTree() != before;
+
+        // Recorded early only when the write surely changes the value: a
+        // pending edit the write leaves in place keeps its place in the gesture.
+        if (pendingEdit && history != nullptr
+            && normalisedValuesDiffer (*parameter, parameter->convertFrom0to1 (normalised), before))
+            tree.setProperty (paramValueProperty, before, history);
+
+        parameter->setValueNotifyingHost (normalised);
+        applyParamToScene (parameter->paramID, scene);
+
+        const float after = current.load();
+        if (tree.isValid() && after != before && inTree() == before)
+            tree.setProperty (paramValueProperty, after, nullptr);
+    };
+    const auto showValue = [this, &show] (const char* id, float value)
+    {
+        if (auto* parameter = apvts.getParameter (id))
+            show (id, parameter->convertTo0to1 (value));
+    };
+
+    showValue ("threshold", scene.threshold.load (std::memory_order_relaxed));
 
     if (auto* gridDiv = apvts.getParameter ("gridDiv"))
     {
         const int k = gridDiv->getNumSteps();
-        const float value = k < 2 ? 0.0f
-                                  : (float) scene.gridDiv.load (std::memory_order_relaxed) / (float) (k - 1);
-        gridDiv->setValueNotifyingHost (value);
+        show ("gridDiv", k < 2 ? 0.0f : (float) scene.gridDiv.load (std::memory_order_relaxed) / (float) (k - 1));
     }
 
-    sendValue (apvts, "bars", (float) scene.bars.load (std::memory_order_relaxed));
-    sendNormalised (apvts, "sliceMode", scene.sliceMode.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
-    sendValue (apvts, "pitch", scene.pitch.load());
-    sendNormalised (apvts, "reverse", scene.reverse.load() ? 1.0f : 0.0f);
-    sendValue (apvts, "attack", scene.attack.load());
-    sendValue (apvts, "release", scene.release.load());
-    sendValue (apvts, "chance", scene.chance.load());
-    sendNormalised (apvts, "pitchPreserve", scene.pitchPreserve.load() ? 1.0f : 0.0f);
+    showValue ("bars", (float) scene.bars.load (std::memory_order_relaxed));
+    show ("sliceMode", scene.sliceMode.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
+    showValue ("pitch", scene.pitch.load());
+    show ("reverse", scene.reverse.load() ? 1.0f : 0.0f);
+    showValue ("attack", scene.attack.load());
+    showValue ("release", scene.release.load());
+    showValue ("chance", scene.chance.load());
+    show ("pitchPreserve", scene.pitchPreserve.load() ? 1.0f : 0.0f);
+
+    mirroringPattern.store (wasMirroring);
 
     DalkoSampleData::Ptr data = scene.sample;
     uiSliceCount.store (data != nullptr ? data->sliceStarts.size() : 0);

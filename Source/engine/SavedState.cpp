@@ -1,11 +1,13 @@
 #include "PluginProcessor.h"
 
+#include <cmath>
 #include <cstdlib>
 
 // The host's saved state: JUCE's binary XML block around the parameter tree,
 // with the loop's path, the three scene strings, the active pattern, the
 // locks and the edit scope as properties of the tree's copy.
-// Message thread (the host's main thread).
+// The host calls both on any thread; each holds the message thread and the
+// timer off while it runs (HostCallGuard).
 
 namespace
 {
@@ -16,6 +18,8 @@ namespace
     const juce::Identifier dalkoActivePatternId ("dalkoActivePattern");
     const juce::Identifier dalkoLocksId ("dalkoLocks");
     const juce::Identifier dalkoEditScopeGlobalId ("dalkoEditScopeGlobal");
+    const juce::Identifier paramIdId ("id");
+    const juce::Identifier paramValueId ("value");
 
     /** The text of a binary XML block must be UTF-8: JUCE would otherwise
         build a string from broken sequences, which its parser and tokeniser
@@ -35,6 +39,7 @@ namespace
 
 void DalkoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const HostCallGuard::Scope hostCall (hostCallGuard);
     auto tree = apvts.copyState();
 
     juce::String locks;
@@ -59,6 +64,7 @@ void DalkoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const HostCallGuard::Scope hostCall (hostCallGuard);
     if (data == nullptr || ! holdsValidText (data, sizeInBytes))
         return;
 
@@ -70,6 +76,31 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     stopKeyHeld.store (false);
 
     auto tree = juce::ValueTree::fromXml (*xml);
+
+    // The root's tag was compared ignoring case; the tree keeps its own type
+    // whatever the spelling read, or the next save would write that spelling.
+    if (tree.getType() != apvts.state.getType())
+    {
+        juce::ValueTree renamed (apvts.state.getType());
+        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+        tree = renamed;
+    }
+
+    // A parameter saved as NaN would pass through the parameter tree as NaN
+    // (infinite and huge values are clamped there): like the scene settings,
+    // it reads as 0, brought into the parameter's range.
+    for (auto child : tree)
+    {
+        if (auto* parameter = apvts.getParameter (child.getProperty (paramIdId).toString()))
+        {
+            if (std::isnan ((float) child.getProperty (paramValueId)))
+            {
+                const auto& range = parameter->getNormalisableRange();
+                child.setProperty (paramValueId, juce::jlimit (range.start, range.end, 0.0f), nullptr);
+            }
+        }
+    }
+
     apvts.replaceState (tree);
 
     // Scene settings: the saved string, or else the restored parameters for
@@ -123,8 +154,16 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     mirrorActivePatternToApvts();
     lastMirroredPattern = activePattern.load();
 
+    // What the listener and earlier edits left for the timer belongs to the
+    // instance's past: a restore gives the same patterns whatever it did before.
     resliceActivePending.store (false);
     bpmDirty.store (false);
+    resliceOthersPending.store (false);
+    for (auto& pending : sceneReslicePending)
+        pending.store (false);
+    playbackSnapshotPending.store (false);
+    for (auto& taken : playbackSnapshotTaken)
+        taken.store (false);
     padJumpRecorded.store (false);
     restoringState.store (false);
 }

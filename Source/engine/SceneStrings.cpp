@@ -69,6 +69,20 @@ void DalkoAudioProcessor::decodeSceneParams (const juce::String& text)
     using Codec = SceneStringCodec;
     const auto groups = Codec::split (text, ";");
 
+    // A state or preset may hold any number, infinite or huge ones too; the
+    // slicer and the voices take only what the host parameters allow, so each
+    // setting is brought into its parameter's range (NaN has read as 0).
+    const auto inRange = [this] (const char* id, float value)
+    {
+        const auto& range = apvts.getParameter (id)->getNormalisableRange();
+        return juce::jlimit (range.start, range.end, value);
+    };
+    const auto intInRange = [this] (const char* id, int value)
+    {
+        const auto& range = apvts.getParameter (id)->getNormalisableRange();
+        return juce::jlimit ((int) range.start, (int) range.end, value);
+    };
+
     for (int i = 0; i < groups.size() && i < numScenes; ++i)
     {
         const auto fields = Codec::split (groups[i], ",");
@@ -76,15 +90,15 @@ void DalkoAudioProcessor::decodeSceneParams (const juce::String& text)
             continue;
 
         auto& s = scenes[(size_t) i];
-        s.threshold.store (Codec::readFloat (fields[0]), std::memory_order_relaxed);
+        s.threshold.store (inRange ("threshold", Codec::readFloat (fields[0])), std::memory_order_relaxed);
         s.sliceMode.store (Codec::readInt (fields[1]) != 0, std::memory_order_relaxed);
-        s.gridDiv.store (Codec::readInt (fields[2]), std::memory_order_relaxed);
-        s.bars.store (Codec::readInt (fields[3]), std::memory_order_relaxed);
-        s.pitch.store (Codec::readFloat (fields[4]));
+        s.gridDiv.store (intInRange ("gridDiv", Codec::readInt (fields[2])), std::memory_order_relaxed);
+        s.bars.store (intInRange ("bars", Codec::readInt (fields[3])), std::memory_order_relaxed);
+        s.pitch.store (inRange ("pitch", Codec::readFloat (fields[4])));
         s.reverse.store (Codec::readInt (fields[5]) != 0);
-        s.attack.store (Codec::readFloat (fields[6]));
-        s.release.store (Codec::readFloat (fields[7]));
-        s.chance.store (Codec::readFloat (fields[8]));
+        s.attack.store (inRange ("attack", Codec::readFloat (fields[6])));
+        s.release.store (inRange ("release", Codec::readFloat (fields[7])));
+        s.chance.store (inRange ("chance", Codec::readFloat (fields[8])));
         s.pitchPreserve.store (Codec::readInt (fields[9]) != 0);
     }
 

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # One clang build with AddressSanitizer and UBSan for everything (JUCE
-# included), in build/asan, serving two checks:
+# included), in build/asan, serving these checks:
 #  - the editor widget tests: timers, callbacks and child components must
 #    never touch a freed widget;
+#  - the processor's host-thread tests: a processor destroyed on a host
+#    thread while its timer ticks must never be touched once freed;
 #  - the saved-state fuzzer, run for about a minute from a seed corpus made
 #    here.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source scripts/lib/ccache.sh
+source scripts/lib/sanitizers.sh
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -21,6 +24,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   xvfb-run -a ./build/asan/DalkoTests --gtest_filter='Widget*'
 
+echo "-- processors saved, restored and destroyed from a host thread under ASan and UBSan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='ProcessorThreads.*'
+
 echo "-- saved-state fuzzer"
 corpus=build/asan/corpus
 rm -rf "$corpus"
@@ -31,6 +38,7 @@ mkdir -p "$corpus"
 seed() { printf "$1" > "$corpus/$2"; }
 seed '\x01'"3,-5,,2;;1;x,4" patterns
 seed '\x02'"0.4,0,2,1,0,0,1,20,1,1;0.9,1,5,4,12,1,7,70,0.25,0,99;nan,1e999,-3" params
+seed '\x02'"inf,1,inf,inf,inf,1,inf,inf,inf,1;-inf,0,-inf,-inf,-inf,0,-inf,-inf,-inf,0;1e30,1,1e30,1e30,1e30,1,1e30,1e30,1e30,1;-1e30,0,-1e30,-1e30,-1e30,0,-1e30,-1e30,-1e30,0" extremes
 seed '\x03'"500,100,100,x;0,1000,2000,3999;-1,4000" slices
 xml='<?xml version="1.0" encoding="UTF-8"?> <Parameters dalkoFile="/tmp/dalko-fuzz-loop.wav" dalkoPatterns="0,1,2;3,-1" dalkoSceneParams="0.4,1,2,2,0,0,1,20,1,1" dalkoSceneSlices="0,100,2000" dalkoActivePattern="3" dalkoLocks="1,0,1" dalkoEditScopeGlobal="1"><PARAM id="gain" value="-3"/><PARAM id="bars" value="2"/></Parameters>'
 python3 - "$corpus/state" "$xml" <<'PY'

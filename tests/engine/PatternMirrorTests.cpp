@@ -150,3 +150,35 @@ TEST (PatternMirror, PatternWithoutDataShowsNoSlices)
     EXPECT_EQ (p.uiSliceCount.load(), 0);
     EXPECT_EQ (p.apvts.getRawParameterValue ("bars")->load(), 8.0f);
 }
+
+TEST (PatternMirror, TheActivePatternHoldsTheParametersValuesWhateverTheyShowedBefore)
+{
+    // Settings between the parameters' steps: the parameters take them on
+    // their steps, and so does the pattern, also when the parameters already
+    // showed those steps (and so did not change).
+    const PlaybackValues playback { 2.469f, 3.33f, 47.77f, 0.555f, false, true };
+
+    for (const bool alreadyShown : { false, true })
+    {
+        SCOPED_TRACE (alreadyShown ? "parameters already on those steps" : "parameters elsewhere");
+        DalkoAudioProcessor p;
+        p.activePattern = 4;
+        p.scenes[4].setSlicingValues ({ 0.4004f, false, 2, 1 });
+        p.scenes[4].setPlaybackValues (playback);
+        if (alreadyShown)
+            p.mirrorActivePatternToApvts();
+        p.scenes[4].setSlicingValues ({ 0.4004f, false, 2, 1 });
+        p.scenes[4].setPlaybackValues (playback);
+
+        p.mirrorActivePatternToApvts();
+
+        const auto& scene = p.scenes[4];
+        auto value = [&] (const char* id) { return p.apvts.getRawParameterValue (id)->load(); };
+        EXPECT_EQ (scene.threshold.load(), value ("threshold"));
+        EXPECT_EQ (scene.pitch.load(), value ("pitch"));
+        EXPECT_EQ (scene.attack.load(), value ("attack"));
+        EXPECT_EQ (scene.release.load(), value ("release"));
+        EXPECT_EQ (scene.chance.load(), value ("chance"));
+        EXPECT_NE (scene.threshold.load(), 0.4004f);
+    }
+}

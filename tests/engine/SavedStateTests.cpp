@@ -230,6 +230,13 @@ TEST (SavedState, PropertiesAreReadAsThePartsOfARestore)
     EXPECT_FALSE (p.restoringState.load());
     EXPECT_EQ (p.scenes[0].steps, (juce::Array<int> { 1, 2 })); // no patterns string
 
+    // The tree keeps its own type whatever spelling was read, and saves it.
+    EXPECT_EQ (p.apvts.state.getType().toString(), "Parameters");
+    auto saved = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData(), (int) stateOf (p).getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getTagName(), "Parameters");
+    EXPECT_EQ (saved->getIntAttribute ("dalkoActivePattern"), 11);
+
     restore (p, blockOf ("Parameters", { { "dalkoActivePattern", -3 }, { "dalkoLocks", "0,0,1,x,1,1,1,1,1,1,1,1,1,0" } }));
     EXPECT_EQ (p.activePattern.load(), 0);
     EXPECT_EQ (locksOf (p), "001011111111");

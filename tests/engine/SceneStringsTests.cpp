@@ -112,7 +112,7 @@ TEST (SceneStrings, DecodeSceneParams)
     p.decodeSceneParams ("0.7,1,4,2,-3,1,5,100,0.5,0"              // ten fields
                          ";0.9,1,5,4,12,1,7,70,0.25,0,99"          // eleven: the first ten count
                          ";0.1,1,0,0,0,0,0,0,0"                    // nine: untouched
-                         ";abc,x,9,-2,nan,,1e9,1,1,1");            // no clamping here
+                         ";abc,x,9,-2,nan,,1e9,1,1,1");            // out of range
 
     const auto& a = p.scenes[0];
     EXPECT_EQ (a.getSlicingValues().threshold, 0.7f);
@@ -133,13 +133,15 @@ TEST (SceneStrings, DecodeSceneParams)
     EXPECT_EQ (p.scenes[2].threshold.load(), 0.4f);
     EXPECT_EQ (p.scenes[2].bars.load(), 1);
 
+    // Each setting is brought into its host parameter's range; NaN reads as 0.
     const auto& d = p.scenes[3];
     EXPECT_EQ (d.threshold.load(), 0.0f);
     EXPECT_FALSE (d.sliceMode.load());
-    EXPECT_EQ (d.gridDiv.load(), 9);
-    EXPECT_EQ (d.bars.load(), -2);
+    EXPECT_EQ (d.gridDiv.load(), 5);
+    EXPECT_EQ (d.bars.load(), 1);
     EXPECT_EQ (d.pitch.load(), 0.0f);
-    EXPECT_EQ (d.attack.load(), 1.0e9f);
+    EXPECT_EQ (d.attack.load(), 200.0f);
+    EXPECT_EQ (d.release.load(), 1.0f);
 
     // The tempo follows the bars of each scene that holds a loop (one second here).
     EXPECT_EQ (p.scenes[1].sample->bars.load(), 4);

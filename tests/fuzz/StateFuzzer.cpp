@@ -69,6 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         default: p.decodeSceneSlices (text); break;
     }
 
+    // Whatever was read lies in the host parameters' ranges, which the
+    // slicer and the voices rely on.
+    const auto inRange = [&p] (const char* id, double value)
+    {
+        const auto& range = p.apvts.getParameter (id)->getNormalisableRange();
+        return value >= range.start && value <= range.end; // false for NaN
+    };
+    for (const auto& s : p.scenes)
+        if (! (inRange ("threshold", s.threshold.load()) && inRange ("gridDiv", s.gridDiv.load())
+               && inRange ("bars", s.bars.load()) && inRange ("pitch", s.pitch.load())
+               && inRange ("attack", s.attack.load()) && inRange ("release", s.release.load())
+               && inRange ("chance", s.chance.load())))
+            __builtin_trap();
+
     // Whatever was read must save again.
     juce::MemoryBlock saved;
     p.getStateInformation (saved);

@@ -10,6 +10,7 @@ struct DalkoProcessorTestAccess
 {
     static void tick (DalkoAudioProcessor& p)                          { p.timerCallback(); }
     static void notify (DalkoAudioProcessor& p, const juce::String& id) { p.parameterChanged (id, 0.0f); }
+    static HostCallGuard& hostCalls (DalkoAudioProcessor& p)           { return p.hostCallGuard; }
 };
 
 namespace dalko::test
