@@ -84,6 +84,11 @@ void DalkoEditorContent::closeUndoGesture()
 {
     auto& p = processor;
 
+    // The parameter tree records value changes only when it writes them into
+    // its state, on a timer of its own. Written now, the last gesture's
+    // changes stay in its own undo step rather than joining the next one.
+    p.apvts.copyState();
+
     // A gesture that changed per-pattern parameters opened with a jump to the
     // pattern it edited; closing it with a second jump makes undo and redo of
     // the whole step land on that pattern in both directions.

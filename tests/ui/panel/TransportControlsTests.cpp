@@ -178,8 +178,9 @@ TEST (PanelTransport, APressOnTheEmptyPanelSplitsTwoEditsIntoTwoUndoSteps)
         const float pitch0 = plain (h.processor, "pitch");
         const float release0 = plain (h.processor, "release");
 
+        // The tree has not written the drag into its history yet: the press
+        // that follows must, or the drag would join the next step.
         h.dragKnob (h.panel->pitchKnob, 40);
-        h.flushParameterTree();
         const float pitch1 = plain (h.processor, "pitch");
         ASSERT_NE (pitch1, pitch0);
 
