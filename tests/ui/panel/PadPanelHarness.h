@@ -216,7 +216,7 @@ namespace dalko::test
             steps (down for negative dy), release. */
         void dragKnob (juce::Slider& knob, int dy)
         {
-            auto p = editor->getLocalPoint (&knob, juce::Point<float> (knob.getWidth() * 0.5f, knob.getHeight() * 0.3f));
+            auto p = editor->getLocalPoint (&knob, juce::Point<float> ((float) knob.getWidth() * 0.5f, (float) knob.getHeight() * 0.3f));
             mouse->move (p);
             mouse->press (p);
             const int stepsCount = juce::jmax (1, std::abs (dy) / 4);

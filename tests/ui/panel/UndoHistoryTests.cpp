@@ -203,7 +203,7 @@ TEST (PanelUndoHistory, AStepSelectorPressAfterAKnobGestureIsAStepOfItsOwn)
     const auto turned = sceneSettings (h.scene (0));
 
     auto& selector = h.panel->gridDivSelector;
-    h.mouse->click (h.editor->getLocalPoint (&selector, juce::Point<float> (selector.getWidth() - 4.0f, selector.getHeight() * 0.5f)));
+    h.mouse->click (h.editor->getLocalPoint (&selector, juce::Point<float> ((float) selector.getWidth() - 4.0f, (float) selector.getHeight() * 0.5f)));
     h.tickProcessor();
     ASSERT_EQ (h.scene (0).gridDiv.load(), 5);
 
