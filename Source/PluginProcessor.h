@@ -6,6 +6,7 @@
 #include "engine/DalkoSampler.h"
 #include "engine/GlobalUiSettings.h"
 #include "engine/HostCallGuard.h"
+#include "engine/HostTransport.h"
 #include "engine/PatternScene.h"
 #include "engine/StepGrid.h"
 
@@ -161,6 +162,8 @@ public:
     double freeRunBeat = 0.0;
     std::atomic<bool> freeRunRequest { false };
     std::atomic<bool> freeRunRunning { false };
+    /** Audio thread: the host's transport, followed from block to block. */
+    HostTransport hostTransport;
     juce::CriticalSection thumbLock;
     juce::Array<std::pair<float, float>> thumbPeaks;
     juce::Array<int> thumbSliceStarts;

@@ -9,7 +9,10 @@ file(GLOB DALKO_HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ho
 target_sources(DalkoHostTests PRIVATE
     ${DALKO_HOST_TEST_SOURCES}
     ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/OfflineHost.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/support/OfflineHost.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/ScreenCapture.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/NoGlxDisplay.cpp
+    ${CMAKE_SOURCE_DIR}/tests/ui/widgets/X11Atoms.cpp)
 target_include_directories(DalkoHostTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 
 target_compile_definitions(DalkoHostTests PRIVATE

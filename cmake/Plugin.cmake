@@ -5,6 +5,8 @@ juce_add_plugin(Dalko
     PRODUCT_NAME "Dalko"
     COMPANY_NAME "PRAVIK"
     COMPANY_WEBSITE "https://pravik.audio"
+    # A URI, as LV2's foaf:mbox and the VST3 factory's e-mail field both take it.
+    COMPANY_EMAIL "mailto:info@pravik.audio"
     BUNDLE_ID "audio.pravik.dalko"
     PLUGIN_MANUFACTURER_CODE Prvk
     PLUGIN_CODE Dlko

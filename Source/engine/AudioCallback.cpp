@@ -50,24 +50,13 @@ void DalkoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         auditionPlaying = true;
     }
 
-    // Transport, with the fallbacks of a host that reports nothing.
-    double bpm = 120.0;
-    bool playing = false;
-    double ppq = 0.0;
-
-    if (auto* head = getPlayHead())
-    {
-        if (const auto position = head->getPosition())
-        {
-            if (const auto hostTempo = position->getBpm(); hostTempo.hasValue() && *hostTempo > 0.0)
-                bpm = *hostTempo;
-
-            playing = position->getIsPlaying();
-
-            if (const auto hostPpq = position->getPpqPosition())
-                ppq = *hostPpq;
-        }
-    }
+    // Transport: what the host reports, mended where hosts report it only in part.
+    auto* head = getPlayHead();
+    const auto transport = hostTransport.nextBlock (head != nullptr ? head->getPosition() : juce::nullopt,
+                                                    buffer.getNumSamples(), currentSampleRate);
+    const double bpm = transport.bpm;
+    const bool playing = transport.playing;
+    const double ppq = transport.ppq;
 
     hostBpm.store (bpm);
 
@@ -89,7 +78,7 @@ void DalkoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     const double rate = tempoRatio (hostSync, bpm, sample.get());
     const int n = buffer.getNumSamples();
-    const double bps = bpm / 60.0 / currentSampleRate;
+    const double bps = transport.beatsPerSample;
 
     bool patternChanged = false;
     if (! gate)
@@ -170,17 +159,19 @@ void DalkoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     for (const auto metadata : midi)
     {
-        if (metadata.numBytes < 3)
-            continue;
-
         const int pos = metadata.samplePosition;
         const int cpos = juce::jlimit (0, n, pos);
 
+        // Every event splits the gate window, whatever it is.
         if (gate && cpos > last)
         {
             fireGateWindow (last, cpos);
             last = cpos;
         }
+
+        // Only notes act, and every note message is three bytes long.
+        if (metadata.numBytes < 3)
+            continue;
 
         const auto status = metadata.data[0] & 0xf0;
         const int note = metadata.data[1] & 0x7f;

@@ -6,8 +6,10 @@ void DalkoAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     currentSampleRate = sampleRate;
     sampler.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
-    // No pattern hand-over in the first block after a (re)preparation.
+    // No pattern hand-over in the first block after a (re)preparation, and
+    // the host's transport is read afresh.
     lastBlockPattern = -1;
+    hostTransport.reset();
 }
 
 std::pair<float, float> DalkoAudioProcessor::renderAuditionSample()

@@ -5,8 +5,8 @@
 #    never touch a freed widget;
 #  - the processor's host-thread tests: a processor destroyed on a host
 #    thread while its timer ticks must never be touched once freed;
-#  - the saved-state fuzzer, run for about a minute from a seed corpus made
-#    here.
+#  - the saved-state fuzzer, run for about a minute, and the preset-file
+#    fuzzer, run for half a minute, each from a seed corpus made here.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -16,17 +16,35 @@ source scripts/lib/sanitizers.sh
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DDALKO_BUILD_FUZZ=ON -DDALKO_BUILD_TESTS=ON -DDALKO_BUILD_BENCH=OFF "${launcher[@]}"
-cmake --build build/asan --target DalkoTests StateFuzzer -j "$(nproc)"
+cmake --build build/asan --target DalkoTests StateFuzzer PresetFuzzer -j "$(nproc)"
 
-echo "-- widget tests under ASan and UBSan"
-# Leak checking stays on: the widget tests leave nothing behind.
+echo "-- widget and editor tests under ASan and UBSan"
+# Leak checking stays on: the widget and editor tests leave nothing behind.
+# Their display has no GLX, so the editor paints through JUCE's software
+# renderer: Mesa's driver and JUCE 7's GL context keep a few allocations of
+# their own to the end of the process.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='Widget*'
+  xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX" ./build/asan/DalkoTests --gtest_filter='Widget*:Panel*:Editor*:Preset*'
+
+echo "-- the editor windows on Mesa's OpenGL under ASan and UBSan"
+# The same windows with their GL context and render thread: freed memory is
+# still caught; leak checking is off for the GL driver's allocations.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='EditorLifecycle*:EditorOpenGL*:EditorWindow*'
 
 echo "-- processors saved, restored and destroyed from a host thread under ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   xvfb-run -a ./build/asan/DalkoTests --gtest_filter='ProcessorThreads.*'
+
+echo "-- editor panel flow tests under ASan and UBSan"
+# They open the real editor; see tests/lsan-suppressions.txt for the one
+# allocation of Mesa's that full unwinding lets the leak check set aside.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:fast_unwind_on_malloc=0 \
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='PanelFlow*'
 
 echo "-- saved-state fuzzer"
 corpus=build/asan/corpus
@@ -54,3 +72,17 @@ trap 'rm -rf "$home"' EXIT
 # ASan's leak check would report JUCE's process-lifetime singletons.
 HOME="$home" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ./build/asan/StateFuzzer -max_total_time=60 -max_len=4096 -artifact_prefix=build/asan/ -print_final_stats=1 "$corpus"
+
+echo "-- preset-file fuzzer"
+presets=build/asan/preset-corpus
+rm -rf "$presets"
+mkdir -p "$presets"
+# Seeds: a preset as the plug-in writes it (CR LF, wrapped attributes), a
+# legacy one without scene settings, and one of odd values.
+pseed() { printf '%s' "$1" > "$presets/$2"; }
+pseed $'<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<Parameters uiScale="1.0" dalkoSceneParams="0.4,0,2,1,0,0,1,20,1,1;0.9,1,5,4,12,1,7,70,0.25,0"\r\n            dalkoSceneSlices="0,1000,2000;0,500" dalkoPatterns="0,1,2;3,-1,0"\r\n            dalkoSamplePath="/tmp/dalko-preset-fuzz-loop.wav">\r\n  <PARAM id="gain" value="-3.0"/>\r\n  <PARAM id="bars" value="2.0"/>\r\n  <PARAM id="sliceMode" value="1.0"/>\r\n</Parameters>\r\n' written
+pseed $'<?xml version="1.0"?>\n<parameters dalkoSamplePath="">\n  <!-- legacy -->\n  <PARAM id="threshold" value="0.25"/><PARAM id="gridDiv" value="4"/><PARAM id="pitch" value="7"/>\n</parameters>\n' legacy
+pseed $'<Parameters dalkoSceneParams="" dalkoSamplePath="rel/x.wav"><PARAM id="gain" value="nan"/><PARAM id="pitch" value="1e39"/><PARAM id="attack" value="-inf"/><PARAM id="bogus" value="1"/><X id="gain" value="&amp;&#60;"/>text</Parameters>' odd
+
+HOME="$home" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ./build/asan/PresetFuzzer -max_total_time=30 -max_len=16384 -artifact_prefix=build/asan/preset- -print_final_stats=1 "$presets"

@@ -238,6 +238,51 @@ TEST (AudioCallback, GateRunsThePatternFromItsNoteOnUntilItsNoteOff)
     }
 }
 
+TEST (AudioCallback, EveryMidiEventSplitsTheGateWindow)
+{
+    // With CHANCE below 1 a window's occurrences draw in step order, so a block
+    // spanning the loop's end draws for the next loop's first step before this
+    // loop's last one, unless an event between them splits the window. A
+    // controller splits it; so must every shorter message. At twice the
+    // session tempo a step lasts 2048 samples and blocks of 4000 span the
+    // loop's end in half the loops.
+    constexpr int total = 16 * 16 * stepLength / 2;
+
+    auto renderWith = [] (const juce::MidiMessage* event)
+    {
+        Session s;
+        s.gateMode();
+        s.host.playHead.bpm *= 2.0;
+        s.p.scenes[0].chance = 0.5f;
+        s.p.chanceRng.setSeed (1234);
+
+        std::vector<TimedMidi> midi { noteOn (0, 36) };
+        for (juce::int64 at = 500; event != nullptr && at < total; at += 1000)
+            midi.push_back ({ at, *event });
+
+        return findClicks (s.host.render (total, { 4000 }, midi));
+    };
+
+    const auto controller = juce::MidiMessage::controllerEvent (1, 7, 100);
+    const auto split = renderWith (&controller);
+    ASSERT_NE (split, renderWith (nullptr)) << "the fixture must show whether the window was split";
+
+    struct Case { const char* name; juce::MidiMessage event; };
+    const Case cases[] = {
+        { "program change", juce::MidiMessage::programChange (1, 5) },
+        { "channel pressure", juce::MidiMessage::channelPressureChange (1, 64) },
+        { "clock", juce::MidiMessage::midiClock() },
+        { "start", juce::MidiMessage::midiStart() },
+        { "stop", juce::MidiMessage::midiStop() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (renderWith (&c.event), split);
+    }
+}
+
 TEST (AudioCallback, GateReleaseFadesTheSequencedVoices)
 {
     Session s;

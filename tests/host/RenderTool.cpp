@@ -4,9 +4,12 @@
 //   DalkoRenderTool make-state <loop.wav> <state.bin>
 //       loads the loop with a fresh bank, switches the sequencer on and saves
 //       the state block.
-//   DalkoRenderTool render <state.bin> <out.raw> <sampleRate> <blockSize> <numBlocks> <bpm>
+//   DalkoRenderTool render <state.bin> <out.raw> <sampleRate> <blockSize> <numBlocks> <bpm> [<reporting> <timeline>]
 //       restores the state and renders numBlocks blocks of a playing transport
-//       from beat 0, writing interleaved stereo float samples.
+//       from beat 0, writing interleaved stereo float samples. With a
+//       reporting (see TransportReporting) and a timeline (see
+//       timelineFromString), the play head reports like that kind of host
+//       and follows the timeline instead.
 #include "PluginProcessor.h"
 #include "support/OfflineHost.h"
 
@@ -47,6 +50,12 @@ namespace
         dalko::test::OfflineHost host (processor, sampleRate, 2, blockSize);
         host.playHead.bpm = bpm;
         host.playHead.playing = true;
+
+        if (args.size() == 10)
+        {
+            host.playHead.reportLike (dalko::test::transportReportingFromString (args[8]));
+            dalko::test::followTimeline (host, dalko::test::timelineFromString (args[9]));
+        }
         const auto output = host.render (blockSize * numBlocks, { blockSize });
 
         juce::FileOutputStream out { juce::File (args[3]) };
@@ -66,9 +75,9 @@ int main (int argc, char** argv)
 
     if (args.size() == 4 && args[1] == "make-state")
         return makeState (args[2], args[3]);
-    if (args.size() == 8 && args[1] == "render")
+    if ((args.size() == 8 || args.size() == 10) && args[1] == "render")
         return render (args);
 
-    std::cerr << "usage: DalkoRenderTool make-state <loop.wav> <state.bin> | render <state.bin> <out.raw> <rate> <block> <blocks> <bpm>\n";
+    std::cerr << "usage: DalkoRenderTool make-state <loop.wav> <state.bin> | render <state.bin> <out.raw> <rate> <block> <blocks> <bpm> [<reporting> <timeline>]\n";
     return 2;
 }

@@ -53,8 +53,14 @@ for want in "Name:              Dalko" "audio_out_1" "audio_out_2" "atom#AtomPor
     echo "FAIL: lv2info lacks '$want'"; exit 1
   fi
 done
+# JUCE writes the company e-mail into foaf:mbox as it stands; without one the
+# empty <> resolves to the Turtle file itself and hosts show that as the e-mail.
+email=$(printf '%s\n' "$info" | sed -n 's/^[[:space:]]*Author Email:[[:space:]]*//p')
+if [ "$email" != "mailto:info@pravik.audio" ]; then
+  echo "FAIL: lv2info gives the author e-mail as '$email', expected mailto:info@pravik.audio"; exit 1
+fi
 if printf '%s\n' "$info" | grep -q 'audio_in'; then
   echo "FAIL: the plug-in must have no audio input"; exit 1
 fi
 
-echo "LV2 metadata: $errors errors (JUCE's baseline), plug-in listed and described"
+echo "LV2 metadata: $errors errors (JUCE's baseline), plug-in listed and described, author e-mail $email"

@@ -218,6 +218,32 @@ private:
     void handleRelocate();
     void handleFileDropped (const juce::File& file);
 
+    /** Puts a new sample chooser into fileChooser (ending the one before) and
+        loads what it returns, keeping the patterns or giving fresh ones. */
+    void launchSampleChooser (const juce::String& title, bool keepPatterns);
+    void launchFolderChooser();
+    /** Loads a file; an unreadable one raises the waveform's banner. */
+    void loadReportingUnreadable (const juce::File& file, bool keepPatterns);
+    /** Puts chooser into slot (destroying the one held before, whose result
+        then never arrives), shows it and hands its first result (an empty
+        File when cancelled) to onResult. */
+    void launchChooser (std::unique_ptr<juce::FileChooser>& slot, int& slotLaunches,
+                        std::unique_ptr<juce::FileChooser> chooser, int chooserFlags,
+                        std::function<void (const juce::File&)> onResult);
+
+    /** The one seam of the file flows: when set, it is called instead of the
+        chooser's launchAsync, and answers through onResult itself. Empty in
+        the plug-in; tests set it to answer without a dialog. A result of a
+        chooser that has since been replaced is ignored, as with a dialog. */
+    std::function<void (juce::FileChooser&, int chooserFlags, std::function<void (const juce::File&)> onResult)> chooserLauncher;
+
+    /** Launches so far into fileChooser and folderChooser: tells a result of
+        the chooser in the slot from one of a chooser replaced since. */
+    int fileChooserLaunches = 0, folderChooserLaunches = 0;
+
+    /** Lets the refresh, marker and file-flow tests tick the panel and answer its choosers. */
+    friend struct DalkoEditorFlowsTestAccess;
+
     //==============================================================================
     // Presets (PanelPresets.cpp)
     void refreshPresetList();
@@ -230,6 +256,19 @@ private:
     void setupHelpText();
     void updateHelpFor (juce::Component* c, juce::Point<int> p);
     void handleHelpClicked();
+
+    //==============================================================================
+    /** The open preset dialog (the save name or LOAD SAMPLE?), a top-level
+        window of its own. Declared last, so it is deleted first when the
+        panel goes: a closed editor leaves no dialog behind, and the dialog's
+        result then arrives with the panel gone, saving and loading nothing. */
+    struct PresetDialogSlot
+    {
+        ~PresetDialogSlot() { delete dialog.getComponent(); }
+        juce::Component::SafePointer<juce::AlertWindow> dialog;
+    };
+
+    PresetDialogSlot presetDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalkoEditorContent)
 };

@@ -15,7 +15,14 @@ public:
     juce::File getPresetsDir() const;
 
     /** Applies the preset `name`.xml of the presets folder; when sampleToLoad is
-        not an empty File, that loop is loaded first, keeping the patterns. */
+        not an empty File, that loop is loaded first, keeping the patterns.
+
+        A file that is missing or not a preset (see PresetFiles::readDocument)
+        changes nothing. Parameter values that are not finite numbers are
+        skipped and the others are brought into their parameter's range, so
+        no NaN ever reaches a parameter or a control. The parameter tree's
+        records of the changes reach the undo manager before this returns,
+        so they join the transaction the caller began. */
     void loadPreset (const juce::String& name, const juce::File& sampleToLoad);
 
     DalkoAudioProcessor& processor;
