@@ -209,14 +209,27 @@ namespace dalko::test
             return editor->getLocalPoint (&c, c.getLocalBounds().toFloat().getCentre());
         }
 
-        void click (juce::Component& c)       { mouse->click (centreOf (c)); }
-        void rightClick (juce::Component& c)  { mouse->click (centreOf (c), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)); }
+        // Each user action below first lets the panel's 33 ms refresh run, as
+        // it always does between two actions of a hand: it enables the undo
+        // arrows and sets the toggles from the engine.
+        void click (juce::Component& c)
+        {
+            refreshPanel();
+            mouse->click (centreOf (c));
+        }
+
+        void rightClick (juce::Component& c)
+        {
+            refreshPanel();
+            mouse->click (centreOf (c), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        }
 
         /** A knob gesture: press on the dial, drag up by dy window pixels in
             steps (down for negative dy), release. */
         void dragKnob (juce::Slider& knob, int dy)
         {
             auto p = editor->getLocalPoint (&knob, juce::Point<float> ((float) knob.getWidth() * 0.5f, (float) knob.getHeight() * 0.3f));
+            refreshPanel();
             mouse->move (p);
             mouse->press (p);
             const int stepsCount = juce::jmax (1, std::abs (dy) / 4);
@@ -238,7 +251,11 @@ namespace dalko::test
             return {};
         }
 
-        void pressOnEmptyPanel() { mouse->click (emptyPanelPoint()); }
+        void pressOnEmptyPanel()
+        {
+            refreshPanel();
+            mouse->click (emptyPanelPoint());
+        }
 
         /** One audio block rendered on a thread of its own, as a host's audio
             thread would; the MIDI is delivered at sample 0. */

@@ -61,14 +61,16 @@ TEST (PanelTransport, PlayRunsTheActivePatternFromBeatZeroInTheNextBlockAndStops
     h.click (h.panel->playButton);
     EXPECT_TRUE (h.processor.freeRunRequest.load());
     EXPECT_FALSE (h.processor.freeRunRunning.load());   // the audio thread decides
+    EXPECT_EQ (h.panel->playButton.getButtonText(), "PLAY");
 
     const auto first = h.renderBlock();
     EXPECT_TRUE (h.processor.freeRunRunning.load());
     EXPECT_TRUE (sameAudio (first, expected, 1e-5f));
 
-    // The button's text follows the engine at the refresh, not the click.
+    // The button follows the engine at the next refresh, not the click.
     h.refreshPanel();
     EXPECT_TRUE (h.panel->playButton.getToggleState());
+    EXPECT_EQ (h.panel->playButton.getButtonText(), "STOP");
 
     h.click (h.panel->playButton);
     EXPECT_FALSE (h.processor.freeRunRequest.load());
@@ -76,6 +78,7 @@ TEST (PanelTransport, PlayRunsTheActivePatternFromBeatZeroInTheNextBlockAndStops
     EXPECT_FALSE (h.processor.freeRunRunning.load());
     h.refreshPanel();
     EXPECT_FALSE (h.panel->playButton.getToggleState());
+    EXPECT_EQ (h.panel->playButton.getButtonText(), "PLAY");
 }
 
 TEST (PanelTransport, EditClickedTwiceReturnsToPerPadAndTouchesNoPattern)
