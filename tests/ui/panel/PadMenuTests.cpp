@@ -264,6 +264,11 @@ TEST_F (PanelPadMenu, PasteKeepsOnlyTheSlicesThatFitThisLoop)
         EXPECT_EQ (to.release.load(), 90.0f);
         EXPECT_EQ (to.bars.load(), 2);
 
+        // Pattern 2 is not the active one, yet the panel shows its slicing.
+        h.refreshPanel();
+        EXPECT_TRUE (h.panel->fileLabel.getText().endsWith ("|   " + juce::String (c.slices.size()) + " slices"))
+            << h.panel->fileLabel.getText();
+
         // All three aspects are recorded even when the slices stayed.
         const auto actions = currentTransaction (h.processor.undoManager);
         EXPECT_EQ (actions.size(), 3);
