@@ -125,7 +125,9 @@ void DalkoEditorContent::watchControlGestures()
         auto moveTo = std::move (selector->onStepChange);
         selector->onStepChange = [this, moveTo] (int index)
         {
-            closeUndoGestureForPress (pressInProgress());
+            if (const auto press = pressInProgress(); press != juce::Time())
+                closeUndoGestureForPress (press);
+
             if (moveTo != nullptr)
                 moveTo (index);
         };
