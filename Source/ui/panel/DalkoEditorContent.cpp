@@ -209,6 +209,7 @@ DalkoEditorContent::DalkoEditorContent (DalkoAudioProcessor& processorToUse)
     // replaces it on every knob, so it has to come after the last attachment.
     dkApplyAdaptiveDecimals (*this);
     setupHelpText();
+    watchControlGestures();
 
     setSize (820, 620);
 

@@ -163,6 +163,14 @@ private:
     void handleShuffle();
     void handleRandomize();
 
+    /** Shows a pad menu and hands its result (0 when dismissed) to the
+        callback once it closes. Empty: JUCE's asynchronous menu at the mouse.
+        The pad tests put a stand-in here to pick items without a real menu. */
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> padMenuPresenter;
+
+    /** Lets the pad, transport and undo tests pick menu items and tick the refresh. */
+    friend struct DalkoPadPanelTestAccess;
+
     //==============================================================================
     // Transport, scope and undo (TransportControls.cpp)
     void handlePlayClicked();
@@ -170,6 +178,31 @@ private:
     void handleAuditionClicked();
     void handleUndoClicked();
     void handleRedoClicked();
+
+    /** Closes the open undo gesture and begins a new transaction, once per
+        press: from the gesture listener, or earlier from a control that acts
+        on the press itself (a knob's attachment begins its own transaction
+        when its drag starts, a step selector moves on the press). */
+    void closeUndoGestureForPress (juce::Time pressTime);
+    void closeUndoGesture();
+
+    /** Lets the knobs and the step selectors close the gesture before they act.
+        Called once, after the attachments exist. */
+    void watchControlGestures();
+
+    struct KnobGestureWatcher : juce::Slider::Listener
+    {
+        explicit KnobGestureWatcher (DalkoEditorContent& ownerToUse) : owner (ownerToUse) {}
+        ~KnobGestureWatcher() override;
+
+        void sliderValueChanged (juce::Slider*) override {}
+        void sliderDragStarted (juce::Slider*) override;
+
+        DalkoEditorContent& owner;
+    };
+
+    KnobGestureWatcher knobGestureWatcher { *this };
+    juce::Time undoGesturePress;
 
     //==============================================================================
     // Marker editing on the waveform view (WaveformEditing.cpp)
