@@ -57,6 +57,14 @@ struct ParallelWork
         return (int) juce::jlimit ((juce::int64) 1, std::min ((juce::int64) 6, cores), work / 65536);
     }
 
+    /** For tests and benchmarks: when above 0, every run() uses exactly this
+        many threads (the caller included), whatever it was asked for. */
+    static std::atomic<int>& forcedWorkers() noexcept
+    {
+        static std::atomic<int> forced { 0 };
+        return forced;
+    }
+
     /** Calls worker() once on each of numWorkers threads, the caller being one
         of them, and returns when all have finished. If a helper thread cannot
         be started the others do its share (workers are expected to pull from
@@ -64,6 +72,9 @@ struct ParallelWork
     template <typename Worker>
     static void run (int numWorkers, Worker&& worker)
     {
+        if (const int forced = forcedWorkers().load (std::memory_order_relaxed); forced > 0)
+            numWorkers = forced;
+
         std::fenv_t environment;
         std::fegetenv (&environment);
 
