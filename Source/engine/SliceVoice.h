@@ -119,9 +119,9 @@ inline std::pair<float, float> SliceVoice::renderNextSample() noexcept
 
     if (fading)
     {
-        const auto f = (float) fadeLevel;
-        out.first *= f;
-        out.second *= f;
+        // The level is a double: scale in double and round once.
+        out.first = (float) ((double) out.first * fadeLevel);
+        out.second = (float) ((double) out.second * fadeLevel);
         fadeLevel -= fadeStep;
 
         if (fadeLevel <= 0.0)
