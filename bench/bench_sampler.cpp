@@ -170,12 +170,19 @@ namespace
                 auto* left = buffer.getWritePointer (0);
                 auto* right = buffer.getWritePointer (1);
 
-                // As the audio callback does: one output sample at a time.
-                for (int i = 0; i < n; ++i)
+                // As the audio callback does: the voices a chunk of at most 256 samples at a time.
+                float voicesLeft[256], voicesRight[256];
+
+                for (int start = 0; start < n; start += 256)
                 {
-                    const auto out = sampler.renderNextSample();
-                    left[i] += out.first;
-                    right[i] += out.second;
+                    const auto m = std::min (256, n - start);
+                    sampler.renderBlock (voicesLeft, voicesRight, m);
+
+                    for (int i = 0; i < m; ++i)
+                    {
+                        left[start + i] += voicesLeft[i];
+                        right[start + i] += voicesRight[i];
+                    }
                 }
 
                 benchmark::DoNotOptimize (left[0]);

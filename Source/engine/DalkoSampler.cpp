@@ -166,3 +166,25 @@ std::pair<float, float> DalkoSampler::renderNextSample()
 
     return { left, right };
 }
+
+void DalkoSampler::renderBlock (float* left, float* right, int n) noexcept
+{
+    // A voice that sounds nothing at a sample adds nothing; the per-sample
+    // path adds 0.0f there instead, which changes no sum (a sum that starts
+    // at +0.0f is never -0.0f), so both give the same bits.
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
+
+    for (auto& v : voices)
+        if (v.active)
+            v.renderAdding (left, right, n);
+}
+
+bool DalkoSampler::isSounding() const noexcept
+{
+    for (const auto& v : voices)
+        if (v.active)
+            return true;
+
+    return false;
+}

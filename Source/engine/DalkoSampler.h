@@ -43,6 +43,14 @@ public:
     /** Advances every active voice by one output sample; the sum as (left, right). Audio thread. */
     std::pair<float, float> renderNextSample();
 
+    /** Writes the next n output samples of all voices into left and right:
+        bit for bit what n calls of renderNextSample return, computed a voice
+        at a time (still summed in voice order, from 0). Audio thread. */
+    void renderBlock (float* left, float* right, int n) noexcept;
+
+    /** True while any voice is active (sounding, fading or waiting out a delay). */
+    bool isSounding() const noexcept;
+
     std::array<SliceVoice, numVoices> voices;
     DalkoSampleData::Ptr auditionSample;
     int grainSize = 1024;

@@ -10,6 +10,70 @@ void SliceVoice::stop() noexcept
     clearRenderAhead();
 }
 
+void SliceVoice::renderAdding (float* left, float* right, int n) noexcept
+{
+    int i = 0;
+
+    // A delayed start stays silent, and no envelope or fade moves meanwhile.
+    if (delaySamples > 0)
+    {
+        i = std::min (delaySamples, n);
+        delaySamples -= i;
+    }
+
+    while (i < n)
+    {
+        if (aheadPos >= aheadCount)
+            renderAheadRun();
+
+        const int m = std::min (aheadCount - aheadPos, n - i);
+        const float* fromLeft = aheadLeft.data() + aheadPos;
+        const float* fromRight = aheadRight.data() + aheadPos;
+
+        if (! fading)
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                left[i + k] += fromLeft[k];
+                right[i + k] += fromRight[k];
+            }
+
+            aheadPos += m;
+            i += m;
+
+            if (aheadEnds && aheadPos >= aheadCount)
+            {
+                stop();
+                return;
+            }
+
+            continue;
+        }
+
+        for (int k = 0; k < m; ++k)
+        {
+            // As renderNextSample: the level before this sample's decrement, in double, rounded once.
+            left[i + k] += (float) ((double) fromLeft[k] * fadeLevel);
+            right[i + k] += (float) ((double) fromRight[k] * fadeLevel);
+            fadeLevel -= fadeStep;
+
+            const bool runEnds = aheadEnds && aheadPos + k + 1 >= aheadCount;
+
+            if (fadeLevel <= 0.0 || runEnds)
+            {
+                if (fadeLevel <= 0.0)
+                    fadeLevel = 0.0;
+
+                stop();
+                return;
+            }
+        }
+
+        aheadPos += m;
+        i += m;
+    }
+}
+
 void SliceVoice::renderAheadRun() noexcept
 {
     aheadPos = 0;

@@ -67,6 +67,11 @@ struct SliceVoice
         contribution, including the stop fade. Call only while active. */
     std::pair<float, float> renderNextSample() noexcept;
 
+    /** Adds the voice's next n output samples into left and right: exactly
+        what n calls of renderNextSample would return, one after the other,
+        stopping where the voice ends. Call only while active. */
+    void renderAdding (float* left, float* right, int n) noexcept;
+
     /** Frees the voice at once, without a fade. */
     void stop() noexcept;
 
