@@ -7,7 +7,7 @@
 //   serial_ms       wall time of the same call held to one thread
 //   wall_vs_serial  wall time over serial_ms (above 1: the helpers cost time)
 //   cpu_vs_serial   CPU time over the serial call's CPU time
-//   fixed_us        one call on a 50 ms loop: the cost of a call before its length counts
+//   fixed_us        one call on a 10 ms loop (four frames): the cost of a call before its length counts
 //   ns_per_audio_s  (wall time − fixed_us) per second of audio: the part that grows with length
 //   cpu_vs_sum_sq   CPU time over one plain pass summing x² over the same buffer
 //   slices          slices found
@@ -120,7 +120,7 @@ namespace
     {
         const double seconds = (double) state.range (0) / 10.0;
         const auto source = makeLoop (seconds);
-        const auto shortLoop = makeLoop (0.05);
+        const auto shortLoop = makeLoop (0.01);
 
         PatternScene scene;
         scene.setSlicingValues ({ 0.4f, grid, 2, std::max (1, (int) seconds / 2) });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -48,13 +49,34 @@ struct ParallelWork
         std::atomic<int> position { 0 };
     };
 
-    /** How many threads (the caller included) are worth starting for about
-        `work` sample reads: one per ~64k reads, at most six and never more
-        than the machine has cores. */
-    static int workersFor (juce::int64 work) noexcept
+    /** Estimated serial costs of the slicing passes, in nanoseconds per unit
+        of their work, measured single-threaded on an x86-64 at about 3 GHz
+        (a slower machine is slower at the passes and at starting threads
+        alike, so the choice below holds): */
+    static constexpr double frameEnergyNsPerSample = 1.25;   // per sample and channel
+    static constexpr double scoreNsPerSample = 0.6;          // per sample and channel, at least two channels
+    static constexpr double refineNsPerSecondOfRate = 0.125; // per candidate, times the sample rate
+    static constexpr double serialSumNsPerSample = 1.3;      // one dependent chain of double adds
+
+    /** How many threads (the caller included) one slicing pass over a loop
+        of length × channels samples should use, the pass taking about passNs
+        on one thread. Starting, waking and joining a helper costs tens of
+        microseconds of wall time and more of CPU time, and a helper starts
+        with cold caches: for a loop whose whole slicing takes under 3 ms on
+        one thread (up to about 18 s of 44.1 kHz stereo, so every drum loop)
+        helpers cost more than they save, and every pass runs on the caller
+        alone. Longer loops give each thread at least a quarter millisecond
+        of the pass, up to six threads and no more than the machine has cores. */
+    static int workersFor (double passNs, int length, int channels) noexcept
     {
-        const auto cores = (juce::int64) std::max (1u, std::thread::hardware_concurrency());
-        return (int) juce::jlimit ((juce::int64) 1, std::min ((juce::int64) 6, cores), work / 65536);
+        const auto loopNs = (frameEnergyNsPerSample + scoreNsPerSample) * (double) length * (double) channels;
+
+        if (loopNs < 3.0e6)
+            return 1;
+
+        // Asked once: each query reads a file under /sys.
+        static const auto cores = (double) std::max (1u, std::thread::hardware_concurrency());
+        return (int) juce::jlimit (1.0, std::min (6.0, cores), std::floor (passNs / 2.5e5));
     }
 
     /** For tests and benchmarks: when above 0, every run() uses exactly this
