@@ -6,15 +6,17 @@
 #include <atomic>
 #include <cfenv>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-/** Spreads independent pieces of message-thread work (slicing a loop) over
-    the calling thread and a few short-lived helper threads, which are all
-    joined before run() returns. Never used on the audio thread.
+/** Spreads independent pieces of message-thread work (slicing or decoding a
+    loop) over the calling thread and a few helper threads, which sleep
+    between runs; every piece has finished before run() returns. Never used
+    on the audio thread.
 
     Every piece must compute the same result whichever thread runs it; the
     helpers take over the caller's floating-point environment so that holds
@@ -87,10 +89,14 @@ struct ParallelWork
         return forced;
     }
 
-    /** Calls worker() once on each of numWorkers threads, the caller being one
-        of them, and returns when all have finished. If a helper thread cannot
-        be started the others do its share (workers are expected to pull from
-        a Queue). The first exception a worker throws is rethrown here. */
+    /** Calls worker() on the calling thread and on up to numWorkers - 1
+        helper threads, and returns when every call has finished. Helpers are
+        kept asleep between runs; one that wakes only after the caller has run
+        out of work is not waited for, so a busy machine costs a run no more
+        than doing it alone. Workers are expected to pull from a Queue, so the
+        threads that do run share all the work. While another run holds the
+        helpers, the caller works alone. The first exception a worker throws
+        is rethrown here. */
     template <typename Worker>
     static void run (int numWorkers, Worker&& worker)
     {
@@ -118,28 +124,140 @@ struct ParallelWork
             }
         };
 
-        std::vector<std::thread> helpers;
-
-        try
+        auto onHelper = [&]
         {
-            helpers.reserve ((size_t) std::max (numWorkers - 1, 0));
+            std::fesetenv (&environment);
+            guarded();
+        };
 
-            for (int i = 1; i < numWorkers; ++i)
-                helpers.emplace_back ([&]
-                {
-                    std::fesetenv (&environment);
-                    guarded();
-                });
-        }
-        catch (const std::system_error&) {} // fewer helpers: the rest still pull the work
-        catch (const std::bad_alloc&) {}
+        auto& helpers = Helpers::instance();
+        const bool shared = numWorkers > 1
+                         && helpers.offer (numWorkers - 1, [] (void* job) { (*static_cast<decltype (onHelper)*> (job))(); }, &onHelper);
 
         guarded();
 
-        for (auto& helper : helpers)
-            helper.join();
+        if (shared)
+            helpers.close();
 
         if (failure != nullptr)
             std::rethrow_exception (failure);
     }
+
+private:
+    /** The helper threads, started as runs first need them and joined when
+        the program (or the library holding this code) ends. One run at a time
+        uses them. */
+    class Helpers
+    {
+    public:
+        using Job = void (*) (void*);
+
+        static Helpers& instance()
+        {
+            static Helpers helpers;
+            return helpers;
+        }
+
+        ~Helpers()
+        {
+            {
+                const std::lock_guard<std::mutex> hold (lock);
+                quitting = true;
+            }
+
+            wake.notify_all();
+
+            for (auto& thread : threads)
+                thread.join();
+        }
+
+        /** Lets up to count helpers call job (context) once each; false, and
+            no helper runs it, if another run holds the helpers or none can be
+            started. */
+        bool offer (int count, Job job, void* context)
+        {
+            {
+                const std::lock_guard<std::mutex> hold (lock);
+
+                if (busy)
+                    return false;
+
+                try
+                {
+                    // A new helper looks for work from the run about to be offered on.
+                    while ((int) threads.size() < std::min (count, maxHelpers))
+                        threads.emplace_back ([this, before = generation] { serve (before); });
+                }
+                catch (const std::system_error&) {} // fewer helpers: the rest still pull the work
+                catch (const std::bad_alloc&) {}
+
+                if (threads.empty())
+                    return false;
+
+                busy = true;
+                current = job;
+                currentContext = context;
+                seats = std::min (count, (int) threads.size());
+                ++generation;
+            }
+
+            wake.notify_all();
+            return true;
+        }
+
+        /** Takes back the seats no helper has taken yet and waits for the
+            helpers that did take one to finish. */
+        void close()
+        {
+            std::unique_lock<std::mutex> hold (lock);
+            seats = 0;
+            finished.wait (hold, [this] { return running == 0; });
+            busy = false;
+        }
+
+    private:
+        Helpers() = default;
+
+        void serve (juce::uint64 seen)
+        {
+            std::unique_lock<std::mutex> hold (lock);
+
+            for (;;)
+            {
+                wake.wait (hold, [&] { return quitting || generation != seen; });
+
+                if (quitting)
+                    return;
+
+                seen = generation;
+
+                if (seats == 0)
+                    continue;
+
+                --seats;
+                ++running;
+                const auto job = current;
+                auto* const context = currentContext;
+                hold.unlock();
+
+                job (context);
+
+                hold.lock();
+
+                if (--running == 0)
+                    finished.notify_all();
+            }
+        }
+
+        static constexpr int maxHelpers = 5;
+
+        std::mutex lock;
+        std::condition_variable wake, finished;
+        std::vector<std::thread> threads;
+        Job current = nullptr;
+        void* currentContext = nullptr;
+        juce::uint64 generation = 0;
+        int seats = 0, running = 0;
+        bool busy = false, quitting = false;
+    };
 };
