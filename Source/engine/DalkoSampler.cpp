@@ -1,10 +1,12 @@
 #include "engine/DalkoSampler.h"
+#include "engine/SimdLanes.h"
 #include <algorithm>
 #include <cmath>
 
 void DalkoSampler::prepareToPlay (double sampleRate, int)
 {
     hostSampleRate = std::max (sampleRate, 1.0);
+    wideReads = SimdLanes::useAvx2();
 
     // 30 ms grains, even so that two grains at half a grain's hop tile exactly.
     auto g = static_cast<int> (std::lround (hostSampleRate * 0.03));
@@ -77,6 +79,7 @@ void DalkoSampler::triggerSlice (const DalkoSampleData::Ptr& data, int sliceInde
     v.active = v.endSample > v.startSample;
     v.fading = false;
     v.fadeLevel = 1.0;
+    v.wideReads = wideReads;
     v.clearRenderAhead();
 
     if (! pitchPreserve)

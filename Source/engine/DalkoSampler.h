@@ -57,6 +57,7 @@ public:
     int hopSize = 512;
     std::vector<float> grainWindow;
     double hostSampleRate = 44100.0;
+    bool wideReads = false; // chosen once per prepareToPlay, off the audio thread
     juce::int64 triggerCounter = 0;
 
 private:

@@ -1,6 +1,183 @@
 #include "engine/SliceVoice.h"
 #include "engine/DalkoSampler.h"
 #include "engine/FourPointInterpolation.h"
+#include "engine/SimdLanes.h"
+
+#include <algorithm>
+
+#if SIMD_LANES_HAS_AVX2
+ #include <immintrin.h>
+#endif
+
+namespace
+{
+   #if SIMD_LANES_HAS_AVX2
+    /** catmullRom at eight positions whose four samples all lie inside the
+        file (y0 of position j at channel + first[j]), lane by lane in the
+        same operation order as the scalar spline, so each lane equals it. */
+    SIMD_LANES_AVX2 inline __m256 splines8 (const float* channel, const int* first, __m256 t) noexcept
+    {
+        // Positions j and j + 4 share a register, one per 128-bit half; the
+        // in-half transpose then gives y0 … y3 of all eight.
+        __m256 r[4];
+
+        for (int j = 0; j < 4; ++j)
+            r[j] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (channel + first[j])),
+                                         _mm_loadu_ps (channel + first[j + 4]), 1);
+
+        const auto t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpacklo_ps (r[2], r[3]);
+        const auto t2 = _mm256_unpackhi_ps (r[0], r[1]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+        const auto y0 = _mm256_shuffle_ps (t0, t1, 0x44), y1 = _mm256_shuffle_ps (t0, t1, 0xee);
+        const auto y2 = _mm256_shuffle_ps (t2, t3, 0x44), y3 = _mm256_shuffle_ps (t2, t3, 0xee);
+
+        const auto k05 = _mm256_set1_ps (0.5f), kNeg05 = _mm256_set1_ps (-0.5f), k15 = _mm256_set1_ps (1.5f),
+                   k25 = _mm256_set1_ps (2.5f), k2 = _mm256_set1_ps (2.0f);
+
+        const auto a = _mm256_add_ps (_mm256_sub_ps (_mm256_add_ps (_mm256_mul_ps (kNeg05, y0), _mm256_mul_ps (k15, y1)),
+                                                     _mm256_mul_ps (k15, y2)),
+                                      _mm256_mul_ps (k05, y3));
+        const auto b = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (y0, _mm256_mul_ps (k25, y1)), _mm256_mul_ps (k2, y2)),
+                                      _mm256_mul_ps (k05, y3));
+        const auto c = _mm256_add_ps (_mm256_mul_ps (kNeg05, y0), _mm256_mul_ps (k05, y2));
+
+        auto v = _mm256_add_ps (_mm256_mul_ps (a, t), b);
+        v = _mm256_add_ps (_mm256_mul_ps (v, t), c);
+        return _mm256_add_ps (_mm256_mul_ps (v, t), y1);
+    }
+
+    /** StereoSource::readRun eight positions at a time: the same floor,
+        fraction and spline, lane by lane, so the same values. Near the file's
+        edges (and for the last few positions) it reads position by position. */
+    SIMD_LANES_AVX2 void readRunAvx2 (const FourPointInterpolation::StereoSource& src, const double* x, int count,
+                                      float* outLeft, float* outRight) noexcept
+    {
+        const auto one = _mm256_set1_pd (1.0);
+        const auto minusOne = _mm256_set1_epi32 (-1);
+        const auto lastFirst = _mm256_set1_epi32 (src.numSamples - 3); // y0 index must stay below this
+        int k = 0;
+
+        for (; k + 8 <= count; k += 8)
+        {
+            const auto xa = _mm256_loadu_pd (x + k), xb = _mm256_loadu_pd (x + k + 4);
+            auto fa = _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (xa));
+            auto fb = _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (xb));
+            fa = _mm256_sub_pd (fa, _mm256_and_pd (_mm256_cmp_pd (xa, fa, _CMP_LT_OQ), one));
+            fb = _mm256_sub_pd (fb, _mm256_and_pd (_mm256_cmp_pd (xb, fb, _CMP_LT_OQ), one));
+
+            const auto first = _mm256_add_epi32 (_mm256_set_m128i (_mm256_cvttpd_epi32 (fb), _mm256_cvttpd_epi32 (fa)), minusOne);
+            const auto inside = _mm256_and_si256 (_mm256_cmpgt_epi32 (first, minusOne), _mm256_cmpgt_epi32 (lastFirst, first));
+
+            if (_mm256_movemask_ps (_mm256_castsi256_ps (inside)) != 0xff)
+            {
+                for (int j = 0; j < 8; ++j)
+                    src.read (x[k + j], outLeft[k + j], outRight[k + j]);
+
+                continue;
+            }
+
+            const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (xb, fb)), _mm256_cvtpd_ps (_mm256_sub_pd (xa, fa)));
+            alignas (32) int firsts[8];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
+
+            const auto left = splines8 (src.left, firsts, t);
+            _mm256_storeu_ps (outLeft + k, left);
+            _mm256_storeu_ps (outRight + k, src.stereo ? splines8 (src.right, firsts, t) : left);
+        }
+
+        for (; k < count; ++k)
+            src.read (x[k], outLeft[k], outRight[k]);
+    }
+   #endif
+
+    /** src.readRun, eight positions at a time where the voice was started with wide reads. */
+    inline void readRun (const FourPointInterpolation::StereoSource& src, bool wide, const double* x, int count,
+                         float* outLeft, float* outRight) noexcept
+    {
+       #if SIMD_LANES_HAS_AVX2
+        if (wide)
+        {
+            readRunAvx2 (src, x, count, outLeft, outRight);
+            return;
+        }
+       #else
+        juce::ignoreUnused (wide);
+       #endif
+
+        src.readRun (x, count, outLeft, outRight);
+    }
+
+    /** One grain's reads, as SliceVoice::readGrain sets them up. */
+    struct GrainRead
+    {
+        const FourPointInterpolation::StereoSource& src;
+        double base, direction, readPos, grainStep;
+        int kBegin, kEnd, fullWeightUpTo;
+        const float* window;
+        float* ringL;
+        float* ringR;
+        int ringSize, ringPos;
+    };
+
+    /** Overlap-adds the grain's offsets [kBegin, kEnd) into the rings from
+        the cell at ringPos: offset k reads base + direction × (readPos + k ×
+        grainStep), weighted by the window (1 up to fullWeightUpTo). */
+    template <bool wide>
+    SIMD_LANES_BODY void addGrainBody (const GrainRead& g) noexcept
+    {
+        constexpr auto maxRun = FourPointInterpolation::StereoSource::maxRun;
+        float weights[maxRun];
+        double readAt[maxRun];
+        float valuesL[maxRun], valuesR[maxRun];
+
+        for (int k0 = g.kBegin; k0 < g.kEnd; k0 += maxRun)
+        {
+            const auto m = std::min (maxRun, g.kEnd - k0);
+
+            for (int j = 0; j < m; ++j)
+            {
+                const auto k = k0 + j;
+                readAt[j] = g.base + g.direction * (g.readPos + k * g.grainStep);
+                weights[j] = k <= g.fullWeightUpTo ? 1.0f : g.window[k];
+            }
+
+           #if SIMD_LANES_HAS_AVX2
+            if constexpr (wide)
+                readRunAvx2 (g.src, readAt, m, valuesL, valuesR);
+            else
+           #endif
+                g.src.readRun (readAt, m, valuesL, valuesR);
+
+            auto cell = g.ringPos + k0;
+            if (cell >= g.ringSize)
+                cell -= g.ringSize;
+
+            // At most one wrap of the ring: add in (up to) two straight spans.
+            for (int j = 0; j < m;)
+            {
+                const auto span = std::min (m - j, g.ringSize - cell);
+                auto* ringL = g.ringL + cell;
+                auto* ringR = g.ringR + cell;
+
+                for (int q = 0; q < span; ++q)
+                {
+                    ringL[q] += valuesL[j + q] * weights[j + q];
+                    ringR[q] += valuesR[j + q] * weights[j + q];
+                }
+
+                j += span;
+                cell = 0;
+            }
+        }
+    }
+
+   #if SIMD_LANES_HAS_AVX2
+    /** The same grain with the loops built for AVX2 (no FMA: same operations). */
+    SIMD_LANES_AVX2 void addGrainAvx2 (const GrainRead& g) noexcept
+    {
+        addGrainBody<true> (g);
+    }
+   #endif
+}
 
 void SliceVoice::stop() noexcept
 {
@@ -148,7 +325,7 @@ void SliceVoice::renderPlainRun() noexcept
             pos += step;
         }
 
-        src.readRun (readAt, n, aheadLeft.data(), aheadRight.data());
+        readRun (src, wideReads, readAt, n, aheadLeft.data(), aheadRight.data());
 
         for (int k = 0; k < n; ++k)
         {
@@ -176,7 +353,7 @@ void SliceVoice::renderPlainRun() noexcept
     }
 
     static_assert (renderAhead <= FourPointInterpolation::StereoSource::maxRun, "one read run per voice run");
-    src.readRun (readAt, n, aheadLeft.data(), aheadRight.data());
+    readRun (src, wideReads, readAt, n, aheadLeft.data(), aheadRight.data());
 
     for (int k = 0; k < n; ++k)
     {
@@ -204,20 +381,33 @@ void SliceVoice::renderGrainRun() noexcept
     // Past the attack and short of the release and the end, the level is the gain alone.
     if (attackLevel >= 1.0 && outLength - outPos - renderAhead >= releaseSamples)
     {
-        for (int n = 0; n < renderAhead; ++n)
+        // In spans that no grain start and no ring wrap interrupt: the same
+        // samples as one at a time, in tight loops.
+        for (int n = 0; n < renderAhead;)
         {
             if (grainCountdown <= 0)
                 startNextGrain();
 
-            aheadLeft[(size_t) n] = ringL[ringPos] * gain;
-            aheadRight[(size_t) n] = ringR[ringPos] * gain;
-            ringL[ringPos] = 0.0f;
-            ringR[ringPos] = 0.0f;
+            const int span = std::max (1, std::min ({ renderAhead - n, grainCountdown, ringSize - ringPos }));
+            auto* outL = aheadLeft.data() + n;
+            auto* outR = aheadRight.data() + n;
+            auto* cellL = ringL + ringPos;
+            auto* cellR = ringR + ringPos;
 
-            if (++ringPos >= ringSize)
+            for (int q = 0; q < span; ++q)
+            {
+                outL[q] = cellL[q] * gain;
+                outR[q] = cellR[q] * gain;
+                cellL[q] = 0.0f;
+                cellR[q] = 0.0f;
+            }
+
+            n += span;
+            ringPos += span;
+            grainCountdown -= span;
+
+            if (ringPos >= ringSize)
                 ringPos = 0;
-
-            --grainCountdown;
         }
 
         outPos += renderAhead;
@@ -322,43 +512,16 @@ void SliceVoice::readGrain (const SharedAudioSource& source) noexcept
             ++kEnd;
     }
 
-    constexpr auto maxRun = FourPointInterpolation::StereoSource::maxRun;
-    float weights[maxRun];
-    double readAt[maxRun];
-    float valuesL[maxRun], valuesR[maxRun];
+    const GrainRead grain { src, base, direction, readPos, grainStep, kBegin, kEnd, fullWeightUpTo, window,
+                            outL, outR, ringSize, ringPos };
 
-    for (int k0 = kBegin; k0 < kEnd; k0 += maxRun)
+   #if SIMD_LANES_HAS_AVX2
+    if (wideReads)
     {
-        const auto m = std::min (maxRun, kEnd - k0);
-
-        for (int j = 0; j < m; ++j)
-        {
-            const auto k = k0 + j;
-            readAt[j] = base + direction * (readPos + k * grainStep);
-            weights[j] = k <= fullWeightUpTo ? 1.0f : window[k];
-        }
-
-        src.readRun (readAt, m, valuesL, valuesR);
-
-        auto cell = ringPos + k0;
-        if (cell >= ringSize)
-            cell -= ringSize;
-
-        // At most one wrap of the ring: add in (up to) two straight spans.
-        for (int j = 0; j < m;)
-        {
-            const auto span = std::min (m - j, ringSize - cell);
-            auto* ringL = outL + cell;
-            auto* ringR = outR + cell;
-
-            for (int q = 0; q < span; ++q)
-            {
-                ringL[q] += valuesL[j + q] * weights[j + q];
-                ringR[q] += valuesR[j + q] * weights[j + q];
-            }
-
-            j += span;
-            cell = 0;
-        }
+        addGrainAvx2 (grain);
+        return;
     }
+   #endif
+
+    addGrainBody<false> (grain);
 }

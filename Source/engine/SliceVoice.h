@@ -62,6 +62,7 @@ struct SliceVoice
     double keepLength = 0.0;
     bool grainsPending = false;
     bool firstGrain = true;
+    bool wideReads = false; // four-point reads eight at a time (AVX2); same values
 
     /** Advances the voice by one output sample and returns its (left, right)
         contribution, including the stop fade. Call only while active. */

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "engine/DalkoSampler.h"
+#include "engine/SimdLanes.h"
 #include "support/OfflineHost.h"
 #include "support/SampleDataFixtures.h"
 #include "support/TestLoops.h"
@@ -115,6 +116,49 @@ TEST (BlockRendering, SamplerBlocksMatchOneSampleAtATime)
         EXPECT_GT (idleBlocks, 50);
         EXPECT_GT (rendered, 100000);
     }
+}
+
+TEST (BlockRendering, WideReadsMatchTheBaselineReads)
+{
+    if (! SimdLanes::useAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    // One sampler reads eight positions at a time, the other through the
+    // baseline reads; same triggers, every pitch, direction and offset, a
+    // short loop among them so that reads meet the file's edges often.
+    for (const int channels : { 1, 2 })
+        for (const int length : { 96000, 3000 })
+        {
+            SCOPED_TRACE (testing::Message() << channels << " channels, " << length << " samples");
+            const auto data = noiseLoop (channels, length);
+            DalkoSampler wide, baseline;
+            wide.prepareToPlay (48000.0, 512);
+            SimdLanes::avx2Allowed().store (false);
+            baseline.prepareToPlay (48000.0, 512);
+            SimdLanes::avx2Allowed().store (true);
+            ASSERT_TRUE (wide.wideReads);
+            ASSERT_FALSE (baseline.wideReads);
+
+            juce::Random r (channels + length);
+            std::vector<float> left (300), right (300), baseLeft (300), baseRight (300);
+
+            for (int round = 0; round < 800; ++round)
+            {
+                const int triggers = r.nextInt (4);
+                for (int t = 0; t < triggers; ++t)
+                    triggerAtRandom (wide, baseline, data, r);
+
+                const int n = 1 + r.nextInt (300);
+                wide.renderBlock (left.data(), right.data(), n);
+                baseline.renderBlock (baseLeft.data(), baseRight.data(), n);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ (bitsOf (left[(size_t) i]), bitsOf (baseLeft[(size_t) i])) << "round " << round << ", sample " << i;
+                    ASSERT_EQ (bitsOf (right[(size_t) i]), bitsOf (baseRight[(size_t) i])) << "round " << round << ", sample " << i;
+                }
+            }
+        }
 }
 
 TEST (BlockRendering, CallbackRendersAsOneSampleOfVoicesAndAuditionAtATime)
