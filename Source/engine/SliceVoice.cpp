@@ -121,8 +121,7 @@ namespace
     /** Overlap-adds the grain's offsets [kBegin, kEnd) into the rings from
         the cell at ringPos: offset k reads base + direction × (readPos + k ×
         grainStep), weighted by the window (1 up to fullWeightUpTo). */
-    template <bool wide>
-    SIMD_LANES_BODY void addGrainBody (const GrainRead& g) noexcept
+    void addGrain (const GrainRead& g) noexcept
     {
         constexpr auto maxRun = FourPointInterpolation::StereoSource::maxRun;
         float weights[maxRun];
@@ -140,12 +139,7 @@ namespace
                 weights[j] = k <= g.fullWeightUpTo ? 1.0f : g.window[k];
             }
 
-           #if SIMD_LANES_HAS_AVX2
-            if constexpr (wide)
-                readRunAvx2 (g.src, readAt, m, valuesL, valuesR);
-            else
-           #endif
-                g.src.readRun (readAt, m, valuesL, valuesR);
+            g.src.readRun (readAt, m, valuesL, valuesR);
 
             auto cell = g.ringPos + k0;
             if (cell >= g.ringSize)
@@ -171,10 +165,87 @@ namespace
     }
 
    #if SIMD_LANES_HAS_AVX2
-    /** The same grain with the loops built for AVX2 (no FMA: same operations). */
+    /** addGrain eight offsets at a time, positions, reads, weights and
+        ring sums kept in registers: the same operations on every offset, so
+        the same sums. Offsets near the file's edges, across the ring's wrap
+        or where the full weight ends go one by one. */
     SIMD_LANES_AVX2 void addGrainAvx2 (const GrainRead& g) noexcept
     {
-        addGrainBody<true> (g);
+        const auto& src = g.src;
+
+        const auto addOne = [&] (int k)
+        {
+            float l, r;
+            src.read (g.base + g.direction * (g.readPos + k * g.grainStep), l, r);
+            const auto w = k <= g.fullWeightUpTo ? 1.0f : g.window[k];
+            auto cell = g.ringPos + k;
+            if (cell >= g.ringSize)
+                cell -= g.ringSize;
+
+            g.ringL[cell] += l * w;
+            g.ringR[cell] += r * w;
+        };
+
+        const auto one = _mm256_set1_pd (1.0);
+        const auto minusOne = _mm256_set1_epi32 (-1);
+        const auto lastFirst = _mm256_set1_epi32 (src.numSamples - 3); // y0 index must stay below this
+        const auto base = _mm256_set1_pd (g.base), direction = _mm256_set1_pd (g.direction);
+        const auto readPos = _mm256_set1_pd (g.readPos), step = _mm256_set1_pd (g.grainStep);
+        const auto offsets = _mm_setr_epi32 (0, 1, 2, 3);
+        int k = g.kBegin;
+
+        for (; k + 8 <= g.kEnd; k += 8)
+        {
+            auto cell = g.ringPos + k;
+            if (cell >= g.ringSize)
+                cell -= g.ringSize;
+
+            const bool fullWeight = k + 7 <= g.fullWeightUpTo;
+
+            if (cell + 8 > g.ringSize || (! fullWeight && k <= g.fullWeightUpTo))
+            {
+                for (int j = 0; j < 8; ++j)
+                    addOne (k + j);
+
+                continue;
+            }
+
+            const auto ka = _mm256_cvtepi32_pd (_mm_add_epi32 (_mm_set1_epi32 (k), offsets));
+            const auto kb = _mm256_cvtepi32_pd (_mm_add_epi32 (_mm_set1_epi32 (k + 4), offsets));
+            const auto xa = _mm256_add_pd (base, _mm256_mul_pd (direction, _mm256_add_pd (readPos, _mm256_mul_pd (ka, step))));
+            const auto xb = _mm256_add_pd (base, _mm256_mul_pd (direction, _mm256_add_pd (readPos, _mm256_mul_pd (kb, step))));
+
+            auto fa = _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (xa));
+            auto fb = _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (xb));
+            fa = _mm256_sub_pd (fa, _mm256_and_pd (_mm256_cmp_pd (xa, fa, _CMP_LT_OQ), one));
+            fb = _mm256_sub_pd (fb, _mm256_and_pd (_mm256_cmp_pd (xb, fb, _CMP_LT_OQ), one));
+
+            const auto first = _mm256_add_epi32 (_mm256_set_m128i (_mm256_cvttpd_epi32 (fb), _mm256_cvttpd_epi32 (fa)), minusOne);
+            const auto inside = _mm256_and_si256 (_mm256_cmpgt_epi32 (first, minusOne), _mm256_cmpgt_epi32 (lastFirst, first));
+
+            if (_mm256_movemask_ps (_mm256_castsi256_ps (inside)) != 0xff)
+            {
+                for (int j = 0; j < 8; ++j)
+                    addOne (k + j);
+
+                continue;
+            }
+
+            const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (xb, fb)), _mm256_cvtpd_ps (_mm256_sub_pd (xa, fa)));
+            alignas (32) int firsts[8];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
+
+            const auto w = fullWeight ? _mm256_set1_ps (1.0f) : _mm256_loadu_ps (g.window + k);
+            const auto left = splines8 (src.left, firsts, t);
+            const auto right = src.stereo ? splines8 (src.right, firsts, t) : left;
+            auto* ringL = g.ringL + cell;
+            auto* ringR = g.ringR + cell;
+            _mm256_storeu_ps (ringL, _mm256_add_ps (_mm256_loadu_ps (ringL), _mm256_mul_ps (left, w)));
+            _mm256_storeu_ps (ringR, _mm256_add_ps (_mm256_loadu_ps (ringR), _mm256_mul_ps (right, w)));
+        }
+
+        for (; k < g.kEnd; ++k)
+            addOne (k);
     }
    #endif
 }
@@ -523,5 +594,5 @@ void SliceVoice::readGrain (const SharedAudioSource& source) noexcept
     }
    #endif
 
-    addGrainBody<false> (grain);
+    addGrain (grain);
 }
