@@ -81,8 +81,9 @@ struct ParallelWork
         return (int) juce::jlimit (1.0, std::min (6.0, cores), std::floor (passNs / 2.5e5));
     }
 
-    /** For tests and benchmarks: when above 0, every run() uses exactly this
-        many threads (the caller included), whatever it was asked for. */
+    /** For tests and benchmarks: when above 0, every run() asks for exactly
+        this many threads (the caller included), whatever its caller asked for;
+        1 holds every run to the calling thread. */
     static std::atomic<int>& forcedWorkers() noexcept
     {
         static std::atomic<int> forced { 0 };
