@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ParallelWork.h"
 #include "engine/PatternScene.h"
 #include "engine/SliceVoice.h"
 #include <array>
@@ -58,6 +59,10 @@ public:
     std::vector<float> grainWindow;
     double hostSampleRate = 44100.0;
     bool wideReads = false; // chosen once per prepareToPlay, off the audio thread
+
+    // Keeps the slicing and decoding helper threads asleep between this
+    // instance's loads; the last instance to go joins them.
+    ParallelWork::Lease helperThreads;
     juce::int64 triggerCounter = 0;
 
 private:

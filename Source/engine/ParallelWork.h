@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -96,7 +97,8 @@ struct ParallelWork
         out of work is not waited for, so a busy machine costs a run no more
         than doing it alone. Workers are expected to pull from a Queue, so the
         threads that do run share all the work. While another run holds the
-        helpers, the caller works alone. The first exception a worker throws
+        helpers, the caller works alone; while no Lease is held, the run starts
+        helpers of its own and joins them before returning. The first exception a worker throws
         is rethrown here. */
     template <typename Worker>
     static void run (int numWorkers, Worker&& worker)
@@ -131,124 +133,74 @@ struct ParallelWork
             guarded();
         };
 
-        auto& helpers = Helpers::instance();
-        const bool shared = numWorkers > 1
-                         && helpers.offer (numWorkers - 1, [] (void* job) { (*static_cast<decltype (onHelper)*> (job))(); }, &onHelper);
+        // The pool the plug-in's instances hold, or one for this run alone
+        // when none holds one (a test or a tool slicing on its own).
+        const auto helpers = numWorkers > 1 ? Helpers::forRun() : nullptr;
+        const bool shared = helpers != nullptr
+                         && helpers->offer (numWorkers - 1, [] (void* job) { (*static_cast<decltype (onHelper)*> (job))(); }, &onHelper);
 
         guarded();
 
         if (shared)
-            helpers.close();
+            helpers->close();
 
         if (failure != nullptr)
             std::rethrow_exception (failure);
     }
 
 private:
+    class Helpers;
+
+public:
+    /** Keeps the helper threads alive while held: every plug-in instance holds
+        one, so runs reuse sleeping helpers instead of starting threads. The
+        helpers are joined when the last lease goes (never from a static
+        destructor, so unloading the library or leaving the process never
+        waits on them, and no helper outlives the instances that use its code). */
+    class Lease
+    {
+    public:
+        Lease();
+        ~Lease();
+        Lease (const Lease&) = default;
+        Lease& operator= (const Lease&) = default;
+
+    private:
+        std::shared_ptr<Helpers> helpers;
+    };
+
+private:
     /** The helper threads, started as runs first need them and joined when
-        the program (or the library holding this code) ends. One run at a time
-        uses them. */
+        the last holder lets go. One run at a time uses them. */
     class Helpers
     {
     public:
         using Job = void (*) (void*);
 
-        static Helpers& instance()
-        {
-            static Helpers helpers;
-            return helpers;
-        }
+        Helpers() = default;
+        ~Helpers();
 
-        ~Helpers()
-        {
-            {
-                const std::lock_guard<std::mutex> hold (lock);
-                quitting = true;
-            }
+        /** The pool the leases hold, made on the first lease. */
+        static std::shared_ptr<Helpers> acquire();
 
-            wake.notify_all();
-
-            for (auto& thread : threads)
-                thread.join();
-        }
+        /** The pool the leases hold, or a new one nobody else holds (its
+            helpers are joined when the run lets go of it). */
+        static std::shared_ptr<Helpers> forRun();
 
         /** Lets up to count helpers call job (context) once each; false, and
             no helper runs it, if another run holds the helpers or none can be
             started. */
-        bool offer (int count, Job job, void* context)
-        {
-            {
-                const std::lock_guard<std::mutex> hold (lock);
-
-                if (busy)
-                    return false;
-
-                try
-                {
-                    // A new helper looks for work from the run about to be offered on.
-                    while ((int) threads.size() < std::min (count, maxHelpers))
-                        threads.emplace_back ([this, before = generation] { serve (before); });
-                }
-                catch (const std::system_error&) {} // fewer helpers: the rest still pull the work
-                catch (const std::bad_alloc&) {}
-
-                if (threads.empty())
-                    return false;
-
-                busy = true;
-                current = job;
-                currentContext = context;
-                seats = std::min (count, (int) threads.size());
-                ++generation;
-            }
-
-            wake.notify_all();
-            return true;
-        }
+        bool offer (int count, Job job, void* context);
 
         /** Takes back the seats no helper has taken yet and waits for the
             helpers that did take one to finish. */
-        void close()
-        {
-            std::unique_lock<std::mutex> hold (lock);
-            seats = 0;
-            finished.wait (hold, [this] { return running == 0; });
-            busy = false;
-        }
+        void close();
 
     private:
-        Helpers() = default;
+        struct Registry;
+        static Registry& registry();
 
-        void serve (juce::uint64 seen)
-        {
-            std::unique_lock<std::mutex> hold (lock);
-
-            for (;;)
-            {
-                wake.wait (hold, [&] { return quitting || generation != seen; });
-
-                if (quitting)
-                    return;
-
-                seen = generation;
-
-                if (seats == 0)
-                    continue;
-
-                --seats;
-                ++running;
-                const auto job = current;
-                auto* const context = currentContext;
-                hold.unlock();
-
-                job (context);
-
-                hold.lock();
-
-                if (--running == 0)
-                    finished.notify_all();
-            }
-        }
+        void serve (juce::uint64 seen);
 
         static constexpr int maxHelpers = 5;
 
