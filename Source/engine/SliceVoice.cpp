@@ -12,24 +12,10 @@
 namespace
 {
    #if SIMD_LANES_HAS_AVX2
-    /** catmullRom at eight positions whose four samples all lie inside the
-        file (y0 of position j at channel + first[j]), lane by lane in the
-        same operation order as the scalar spline, so each lane equals it. */
-    SIMD_LANES_AVX2 inline __m256 splines8 (const float* channel, const int* first, __m256 t) noexcept
+    /** catmullRom of eight lanes from their four samples, in the same
+        operation order as the scalar spline, so each lane equals it. */
+    SIMD_LANES_AVX2 inline __m256 spline8 (__m256 y0, __m256 y1, __m256 y2, __m256 y3, __m256 t) noexcept
     {
-        // Positions j and j + 4 share a register, one per 128-bit half; the
-        // in-half transpose then gives y0 … y3 of all eight.
-        __m256 r[4];
-
-        for (int j = 0; j < 4; ++j)
-            r[j] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (channel + first[j])),
-                                         _mm_loadu_ps (channel + first[j + 4]), 1);
-
-        const auto t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpacklo_ps (r[2], r[3]);
-        const auto t2 = _mm256_unpackhi_ps (r[0], r[1]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-        const auto y0 = _mm256_shuffle_ps (t0, t1, 0x44), y1 = _mm256_shuffle_ps (t0, t1, 0xee);
-        const auto y2 = _mm256_shuffle_ps (t2, t3, 0x44), y3 = _mm256_shuffle_ps (t2, t3, 0xee);
-
         const auto k05 = _mm256_set1_ps (0.5f), kNeg05 = _mm256_set1_ps (-0.5f), k15 = _mm256_set1_ps (1.5f),
                    k25 = _mm256_set1_ps (2.5f), k2 = _mm256_set1_ps (2.0f);
 
@@ -43,6 +29,41 @@ namespace
         auto v = _mm256_add_ps (_mm256_mul_ps (a, t), b);
         v = _mm256_add_ps (_mm256_mul_ps (v, t), c);
         return _mm256_add_ps (_mm256_mul_ps (v, t), y1);
+    }
+
+    /** True when the eight y0 indices run first[0], first[0] + 1, … : a
+        voice or grain reading at the file's own rate. */
+    SIMD_LANES_AVX2 inline bool consecutive (__m256i first) noexcept
+    {
+        const auto expected = _mm256_add_epi32 (_mm256_set1_epi32 (_mm256_cvtsi256_si32 (first)),
+                                                _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+        return _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpeq_epi32 (first, expected))) == 0xff;
+    }
+
+    /** catmullRom at eight positions whose four samples all lie inside the
+        file (y0 of position j at channel + first[j]); when the positions are
+        consecutive, their samples are four straight loads. */
+    SIMD_LANES_AVX2 inline __m256 splines8 (const float* channel, const int* first, bool inRow, __m256 t) noexcept
+    {
+        if (inRow)
+        {
+            const auto* y = channel + first[0];
+            return spline8 (_mm256_loadu_ps (y), _mm256_loadu_ps (y + 1), _mm256_loadu_ps (y + 2), _mm256_loadu_ps (y + 3), t);
+        }
+
+        // Positions j and j + 4 share a register, one per 128-bit half; the
+        // in-half transpose then gives y0 … y3 of all eight.
+        __m256 r[4];
+
+        for (int j = 0; j < 4; ++j)
+            r[j] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (channel + first[j])),
+                                         _mm_loadu_ps (channel + first[j + 4]), 1);
+
+        const auto t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpacklo_ps (r[2], r[3]);
+        const auto t2 = _mm256_unpackhi_ps (r[0], r[1]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+
+        return spline8 (_mm256_shuffle_ps (t0, t1, 0x44), _mm256_shuffle_ps (t0, t1, 0xee),
+                        _mm256_shuffle_ps (t2, t3, 0x44), _mm256_shuffle_ps (t2, t3, 0xee), t);
     }
 
     /** StereoSource::readRun eight positions at a time: the same floor,
@@ -79,9 +100,10 @@ namespace
             alignas (32) int firsts[8];
             _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
 
-            const auto left = splines8 (src.left, firsts, t);
+            const bool inRow = consecutive (first);
+            const auto left = splines8 (src.left, firsts, inRow, t);
             _mm256_storeu_ps (outLeft + k, left);
-            _mm256_storeu_ps (outRight + k, src.stereo ? splines8 (src.right, firsts, t) : left);
+            _mm256_storeu_ps (outRight + k, src.stereo ? splines8 (src.right, firsts, inRow, t) : left);
         }
 
         for (; k < count; ++k)
@@ -236,8 +258,9 @@ namespace
             _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
 
             const auto w = fullWeight ? _mm256_set1_ps (1.0f) : _mm256_loadu_ps (g.window + k);
-            const auto left = splines8 (src.left, firsts, t);
-            const auto right = src.stereo ? splines8 (src.right, firsts, t) : left;
+            const bool inRow = consecutive (first);
+            const auto left = splines8 (src.left, firsts, inRow, t);
+            const auto right = src.stereo ? splines8 (src.right, firsts, inRow, t) : left;
             auto* ringL = g.ringL + cell;
             auto* ringR = g.ringR + cell;
             _mm256_storeu_ps (ringL, _mm256_add_ps (_mm256_loadu_ps (ringL), _mm256_mul_ps (left, w)));

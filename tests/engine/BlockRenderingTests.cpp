@@ -52,7 +52,8 @@ namespace
         const double rates[] = { 0.5, 1.0, 1.37, 2.0 };
         const double rate = rates[r.nextInt (4)];
         const bool grain = r.nextBool();
-        const double semitones = 24.0 * r.nextDouble() - 12.0;
+        // Untransposed a third of the time: reads then run through consecutive samples.
+        const double semitones = r.nextInt (3) == 0 ? 0.0 : 24.0 * r.nextDouble() - 12.0;
         const bool reverse = r.nextInt (3) == 0;
         const double attack = r.nextBool() ? 0.0 : 50.0 * r.nextDouble();
         const double release = 100.0 * r.nextDouble();
