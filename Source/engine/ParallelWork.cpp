@@ -100,6 +100,9 @@ void ParallelWork::Helpers::close()
 
 void ParallelWork::Helpers::serve (juce::uint64 seen)
 {
+    // Named so that profilers, debuggers and the hosting tests can tell them apart.
+    juce::Thread::setCurrentThreadName ("Dalko helper");
+
     std::unique_lock<std::mutex> hold (lock);
 
     for (;;)
