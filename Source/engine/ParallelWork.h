@@ -98,8 +98,8 @@ struct ParallelWork
         than doing it alone. Workers are expected to pull from a Queue, so the
         threads that do run share all the work. While another run holds the
         helpers, the caller works alone; while no Lease is held, the run starts
-        helpers of its own and joins them before returning. The first exception a worker throws
-        is rethrown here. */
+        helpers of its own and joins them before returning. The first
+        exception a worker throws is rethrown here. */
     template <typename Worker>
     static void run (int numWorkers, Worker&& worker)
     {
