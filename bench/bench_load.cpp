@@ -1,6 +1,7 @@
 // Loading a loop against a plain decode of the same file, in the same run.
 // The file is a 60 s stereo 44.1 kHz 16-bit WAV of decaying hits written to
-// a temporary folder. The load benchmark also reports how long processing
+// a temporary folder. Only warm decodes count in the baseline: the file is in
+// the page cache and the decoder has run once before any decode is timed. The load benchmark also reports how long processing
 // stayed suspended, seen from a thread that polls like the plug-in client's
 // audio callback does (under the callback lock).
 #include <benchmark/benchmark.h>
@@ -107,6 +108,7 @@ static void BM_PlainDecode (benchmark::State& state)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    decodeOnce (formats); // untimed: the first decode reads the file from disk
     for (auto _ : state)
         state.SetIterationTime (decodeOnce (formats));
 }
@@ -123,6 +125,7 @@ static void BM_LoadFreshBank (benchmark::State& state)
         for (auto& scene : p.scenes)
             scene.sliceMode.store (true);
     p.loadFile (loopFile(), DalkoAudioProcessor::freshBank); // warm the page cache and the heap
+    decodeOnce (formats); // untimed: the baseline's first decode is cold too
 
     double loadTotal = 0.0, decodeTotal = 0.0;
     double longestSuspension = 0.0;

@@ -1,15 +1,22 @@
 // Sixteen sounding voices rendering one second at 48 kHz: Dalko's slice voices
-// in plain and grain mode beside JUCE's own Synthesiser with sixteen
-// SamplerVoices playing the same audio, one semitone up, in 512-sample blocks.
+// in plain and grain mode beside two baselines playing the same audio, one
+// semitone up, in 512-sample blocks:
+//   - JUCE's Synthesiser with sixteen SamplerVoices (linear interpolation, so
+//     less work per sample than a four-point voice);
+//   - the equal-work baseline: the same slice through sixteen pairs of
+//     juce::CatmullRomInterpolator (four-point, like Dalko's), a block at a
+//     time, added into the output with the voice's gain.
 //
 // Read: each iteration is one second of audio, so "x_realtime" is how many
 // times faster than real time the sixteen voices render on one core, and
-// "voice_sample" the time one voice costs per output sample.
+// "voice_sample" the time one voice costs per output sample. Ratios between
+// the cases come from one run of this binary.
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/DalkoSampler.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -96,6 +103,48 @@ namespace
         setCounters (state);
     }
 
+    void BM_CatmullRomBlockVoices (benchmark::State& state)
+    {
+        const auto loop = makeLoop();
+        const auto ratio = std::pow (2.0, 1.0 / 12.0);
+        std::array<std::array<juce::CatmullRomInterpolator, 2>, numVoices> interpolators;
+        std::array<int, numVoices> positions {};
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (auto _ : state)
+        {
+            for (int v = 0; v < numVoices; ++v)
+            {
+                positions[(size_t) v] = 0;
+                for (auto& interpolator : interpolators[(size_t) v])
+                    interpolator.reset();
+            }
+
+            for (int done = 0; done < secondOfAudio; done += blockSize)
+            {
+                const auto n = std::min (blockSize, secondOfAudio - done);
+                buffer.clear();
+
+                for (int v = 0; v < numVoices; ++v)
+                {
+                    auto& pos = positions[(size_t) v];
+                    int used = 0;
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        used = interpolators[(size_t) v][(size_t) ch].processAdding (
+                            ratio, loop->buffer.getReadPointer (ch, pos), buffer.getWritePointer (ch), n, 1.0f);
+
+                    pos += used;
+                }
+
+                benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+            }
+        }
+
+        setCounters (state);
+    }
+
     void renderDalko (benchmark::State& state, bool pitchPreserve)
     {
         DalkoSampleData::Ptr data (new DalkoSampleData());
@@ -121,12 +170,19 @@ namespace
                 auto* left = buffer.getWritePointer (0);
                 auto* right = buffer.getWritePointer (1);
 
-                // As the audio callback does: one output sample at a time.
-                for (int i = 0; i < n; ++i)
+                // As the audio callback does: the voices a chunk of at most 256 samples at a time.
+                float voicesLeft[256], voicesRight[256];
+
+                for (int start = 0; start < n; start += 256)
                 {
-                    const auto out = sampler.renderNextSample();
-                    left[i] += out.first;
-                    right[i] += out.second;
+                    const auto m = std::min (256, n - start);
+                    sampler.renderBlock (voicesLeft, voicesRight, m);
+
+                    for (int i = 0; i < m; ++i)
+                    {
+                        left[start + i] += voicesLeft[i];
+                        right[start + i] += voicesRight[i];
+                    }
                 }
 
                 benchmark::DoNotOptimize (left[0]);
@@ -143,5 +199,6 @@ namespace
 }
 
 BENCHMARK (BM_JuceSamplerVoices)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CatmullRomBlockVoices)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_DalkoPlainVoices)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_DalkoGrainVoices)->Unit (benchmark::kMillisecond);

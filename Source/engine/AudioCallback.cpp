@@ -3,6 +3,7 @@
 // holds its callback lock around each call.
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -286,19 +287,32 @@ void DalkoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     const int numChannels = buffer.getNumChannels();
 
-    if (sample != nullptr && numChannels > 0 && n > 0)
+    // With no voice and no audition sounding every rendered sample would be
+    // 0 and nothing would move, so an idle block is left as cleared (silent,
+    // and the gain below has nothing to scale).
+    if (sample != nullptr && numChannels > 0 && n > 0 && (auditionPlaying || sampler.isSounding()))
     {
         auto* left = buffer.getWritePointer (0);
         auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto voices = sampler.renderNextSample();
-            const auto audition = renderAuditionSample();
+        // The voices a chunk at a time, then the audition sample by sample:
+        // the same sums, in the same order, as one sample of both at a time.
+        constexpr int chunk = 256;
+        float voicesLeft[chunk], voicesRight[chunk];
 
-            left[i] += voices.first + audition.first;
-            if (right != nullptr)
-                right[i] += voices.second + audition.second;
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int m = std::min (chunk, n - start);
+            sampler.renderBlock (voicesLeft, voicesRight, m);
+
+            for (int i = 0; i < m; ++i)
+            {
+                const auto audition = auditionPlaying ? renderAuditionSample() : std::pair<float, float> {};
+
+                left[start + i] += voicesLeft[i] + audition.first;
+                if (right != nullptr)
+                    right[start + i] += voicesRight[i] + audition.second;
+            }
         }
     }
 

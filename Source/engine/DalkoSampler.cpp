@@ -1,10 +1,12 @@
 #include "engine/DalkoSampler.h"
+#include "engine/SimdLanes.h"
 #include <algorithm>
 #include <cmath>
 
 void DalkoSampler::prepareToPlay (double sampleRate, int)
 {
     hostSampleRate = std::max (sampleRate, 1.0);
+    wideReads = SimdLanes::useAvx2();
 
     // 30 ms grains, even so that two grains at half a grain's hop tile exactly.
     auto g = static_cast<int> (std::lround (hostSampleRate * 0.03));
@@ -77,6 +79,7 @@ void DalkoSampler::triggerSlice (const DalkoSampleData::Ptr& data, int sliceInde
     v.active = v.endSample > v.startSample;
     v.fading = false;
     v.fadeLevel = 1.0;
+    v.wideReads = wideReads;
     v.clearRenderAhead();
 
     if (! pitchPreserve)
@@ -165,4 +168,26 @@ std::pair<float, float> DalkoSampler::renderNextSample()
     }
 
     return { left, right };
+}
+
+void DalkoSampler::renderBlock (float* left, float* right, int n) noexcept
+{
+    // A voice that sounds nothing at a sample adds nothing; the per-sample
+    // path adds 0.0f there instead, which changes no sum (a sum that starts
+    // at +0.0f is never -0.0f), so both give the same bits.
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
+
+    for (auto& v : voices)
+        if (v.active)
+            v.renderAdding (left, right, n);
+}
+
+bool DalkoSampler::isSounding() const noexcept
+{
+    for (const auto& v : voices)
+        if (v.active)
+            return true;
+
+    return false;
 }

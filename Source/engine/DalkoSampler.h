@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ParallelWork.h"
 #include "engine/PatternScene.h"
 #include "engine/SliceVoice.h"
 #include <array>
@@ -43,12 +44,25 @@ public:
     /** Advances every active voice by one output sample; the sum as (left, right). Audio thread. */
     std::pair<float, float> renderNextSample();
 
+    /** Writes the next n output samples of all voices into left and right:
+        bit for bit what n calls of renderNextSample return, computed a voice
+        at a time (still summed in voice order, from 0). Audio thread. */
+    void renderBlock (float* left, float* right, int n) noexcept;
+
+    /** True while any voice is active (sounding, fading or waiting out a delay). */
+    bool isSounding() const noexcept;
+
     std::array<SliceVoice, numVoices> voices;
     DalkoSampleData::Ptr auditionSample;
     int grainSize = 1024;
     int hopSize = 512;
     std::vector<float> grainWindow;
     double hostSampleRate = 44100.0;
+    bool wideReads = false; // chosen once per prepareToPlay, off the audio thread
+
+    // Keeps the slicing and decoding helper threads asleep between this
+    // instance's loads; the last instance to go joins them.
+    ParallelWork::Lease helperThreads;
     juce::int64 triggerCounter = 0;
 
 private:

@@ -1,8 +1,10 @@
 #include "PluginProcessor.h"
+#include "engine/ParallelWork.h"
 
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 #include <vector>
 
 // Message thread. Decoding and slicing run while the audio thread keeps
@@ -25,6 +27,83 @@ namespace
         to.sliceScores = from.sliceScores;
         to.bars.store (from.bars.load (std::memory_order_relaxed), std::memory_order_relaxed);
         to.bpm.store (from.bpm.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+
+    /** The format of these readers decodes every sample on its own (plain
+        PCM), so any piece of the file read by itself gives the same samples
+        as one read of the whole file. */
+    juce::AudioFormat* piecewiseFormatOf (const juce::AudioFormatReader& reader, juce::AudioFormatManager& formats)
+    {
+        const auto& name = reader.getFormatName();
+
+        if (name != "WAV file" && name != "AIFF file")
+            return nullptr;
+
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            if (formats.getKnownFormat (i)->getFormatName() == name)
+                return formats.getKnownFormat (i);
+
+        return nullptr;
+    }
+
+    /** Reads the whole file into buffer (sized to it, its contents undefined)
+        in pieces: each piece is cleared, then read, so that whatever the
+        reader fails to deliver is silence, as if the buffer had been cleared
+        first, without a separate pass over the whole buffer. Long files are
+        read on a few threads, each with a reader of its own. */
+    void readPiecewise (juce::AudioFormatReader& reader, juce::AudioFormat& format, const juce::File& file,
+                        juce::AudioBuffer<float>& buffer)
+    {
+        constexpr int piece = 1 << 15;
+        // A plain 16-bit decode through a file stream, per sample and channel.
+        constexpr double decodeNsPerSample = 2.0;
+
+        const int length = buffer.getNumSamples();
+        const int numChannels = buffer.getNumChannels();
+        // Taken once here: getWritePointer also marks the buffer as not clear,
+        // which the threads must not all do at once.
+        float* const* channels = buffer.getArrayOfWritePointers();
+        const auto caller = std::this_thread::get_id();
+        ParallelWork::Queue queue ((length + piece - 1) / piece, 1);
+
+        const auto serialNs = decodeNsPerSample * (double) length * numChannels;
+
+        ParallelWork::run (ParallelWork::workersFor (serialNs, length, numChannels), [&]
+        {
+            auto* source = &reader;
+            std::unique_ptr<juce::AudioFormatReader> own;
+
+            if (std::this_thread::get_id() != caller)
+            {
+                // A helper that cannot open the file leaves its share to the others.
+                try
+                {
+                    if (auto in = file.createInputStream())
+                        own.reset (format.createReaderFor (in.release(), true));
+                }
+                catch (const std::bad_alloc&) {}
+
+                if (own == nullptr || own->lengthInSamples != reader.lengthInSamples || own->numChannels != reader.numChannels)
+                    return;
+
+                source = own.get();
+            }
+
+            int begin, end;
+
+            while (queue.next (begin, end))
+            {
+                const int start = begin * piece;
+                const int n = std::min (piece, length - start);
+                juce::AudioBuffer<float> part (channels, numChannels, start, n);
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                    std::fill (channels[ch] + start, channels[ch] + start + n, 0.0f);
+
+                // As for the one-read path: the outcome is ignored.
+                source->read (&part, 0, n, start, true, true);
+            }
+        });
     }
 }
 
@@ -50,22 +129,27 @@ int DalkoAudioProcessor::loadFile (const juce::File& file, BankPolicy policy)
         return 1;
     const int length = (int) reportedLength;
 
+    auto* piecewise = piecewiseFormatOf (*reader, formatManager);
+
     SharedAudioSource::Ptr source;
     try
     {
         source = new SharedAudioSource();
-        // Cleared, so samples a reader fails to deliver are silence, not
-        // whatever the heap held.
-        source->buffer.setSize (numChannels, length, false, true, false);
+        // Cleared (piece by piece when read so), so samples a reader fails to
+        // deliver are silence, not whatever the heap held.
+        source->buffer.setSize (numChannels, length, false, piecewise == nullptr, false);
     }
     catch (const std::bad_alloc&)
     {
         return 1;
     }
 
-    // The outcome of the bulk read is ignored: the load completes with the
-    // samples the reader delivered.
-    reader->read (&source->buffer, 0, length, 0, true, true);
+    // The outcome of the read is ignored: the load completes with the samples
+    // the reader delivered.
+    if (piecewise != nullptr)
+        readPiecewise (*reader, *piecewise, file, source->buffer);
+    else
+        reader->read (&source->buffer, 0, length, 0, true, true);
     source->sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0;
     reader.reset();
 

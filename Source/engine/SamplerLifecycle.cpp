@@ -33,9 +33,9 @@ std::pair<float, float> DalkoAudioProcessor::renderAuditionSample()
     // 3 ms ramps at both ends, so the whole file starts and stops without a click.
     const auto ramp = std::max (sampler.hostSampleRate * 0.003, 1.0);
     const auto left = n - auditionPos;
-    const auto g = (float) (auditionPos < ramp ? auditionPos / ramp
-                                               : (ramp > left ? left / ramp : 1.0));
+    const auto g = auditionPos < ramp ? auditionPos / ramp : (ramp > left ? left / ramp : 1.0);
 
+    // The gain is a double: scale in double and round once.
     auditionPos += auditionIncrement;
-    return { l * g, r * g };
+    return { (float) ((double) l * g), (float) ((double) r * g) };
 }

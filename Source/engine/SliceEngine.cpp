@@ -296,7 +296,9 @@ juce::Array<float> SliceEngine::computeSliceScores (const juce::AudioBuffer<floa
     {
         ParallelWork::Queue queue (n, 4);
 
-        ParallelWork::run (ParallelWork::workersFor (work * std::max (numChannels, 4)), [&]
+        const auto serialNs = ParallelWork::scoreNsPerSample * (double) work * std::max (numChannels, 2);
+
+        ParallelWork::run (ParallelWork::workersFor (serialNs, length, numChannels), [&]
         {
             scoreSlices (buffer, alpha, channelDivisor, from, to, queue, result);
         });

@@ -62,10 +62,16 @@ struct SliceVoice
     double keepLength = 0.0;
     bool grainsPending = false;
     bool firstGrain = true;
+    bool wideReads = false; // four-point reads eight at a time (AVX2); same values
 
     /** Advances the voice by one output sample and returns its (left, right)
         contribution, including the stop fade. Call only while active. */
     std::pair<float, float> renderNextSample() noexcept;
+
+    /** Adds the voice's next n output samples into left and right: exactly
+        what n calls of renderNextSample would return, one after the other,
+        stopping where the voice ends. Call only while active. */
+    void renderAdding (float* left, float* right, int n) noexcept;
 
     /** Frees the voice at once, without a fade. */
     void stop() noexcept;
@@ -119,9 +125,9 @@ inline std::pair<float, float> SliceVoice::renderNextSample() noexcept
 
     if (fading)
     {
-        const auto f = (float) fadeLevel;
-        out.first *= f;
-        out.second *= f;
+        // The level is a double: scale in double and round once.
+        out.first = (float) ((double) out.first * fadeLevel);
+        out.second = (float) ((double) out.second * fadeLevel);
         fadeLevel -= fadeStep;
 
         if (fadeLevel <= 0.0)

@@ -284,10 +284,10 @@ namespace
     {
         std::vector<int> positions (candidateFrames.size());
         const int count = (int) candidateFrames.size();
-        const auto perCandidate = (juce::int64) std::max (0.03 * sampleRate, 1.0) * envelopeWidth;
+        const auto serialNs = ParallelWork::refineNsPerSecondOfRate * sampleRate * count;
         ParallelWork::Queue queue (count, 8);
 
-        ParallelWork::run (ParallelWork::workersFor (perCandidate * count), [&]
+        ParallelWork::run (ParallelWork::workersFor (serialNs, buffer.getNumSamples(), buffer.getNumChannels()), [&]
         {
             TransientFinder finder (buffer, sampleRate);
             int begin, end;
@@ -366,7 +366,9 @@ namespace
         double sums[2] = {};
         ParallelWork::Queue queue (2, 1);
 
-        ParallelWork::run (ParallelWork::workersFor ((juce::int64) length * numChannels) > 1 ? 2 : 1, [&]
+        const auto leadNs = ParallelWork::serialSumNsPerSample * (double) leadLength * numChannels;
+
+        ParallelWork::run (ParallelWork::workersFor (leadNs, length, numChannels) > 1 ? 2 : 1, [&]
         {
             int begin, end;
 
@@ -385,9 +387,9 @@ std::vector<double> TransientDetector::frameEnergies (const juce::AudioBuffer<fl
     const int numTiles = (numFrames + tileFrames - 1) / tileFrames;
     ParallelWork::Queue queue (numTiles, 16);
 
-    const auto work = (juce::int64) buffer.getNumSamples() * buffer.getNumChannels() * hopsPerWindow;
+    const auto serialNs = ParallelWork::frameEnergyNsPerSample * (double) buffer.getNumSamples() * buffer.getNumChannels();
 
-    ParallelWork::run (ParallelWork::workersFor (work), [&]
+    ParallelWork::run (ParallelWork::workersFor (serialNs, buffer.getNumSamples(), buffer.getNumChannels()), [&]
     {
         std::vector<double> scratch;
         int begin, end;

@@ -10,8 +10,8 @@
 
     Its starts are stored in projects, so the result is bit-for-bit that of
     the plain serial computation (same sums in the same order, same rounding);
-    the speed comes from running independent sums side by side and from a
-    few helper threads (see ParallelWork), never from regrouping a sum. */
+    the speed comes from running independent sums side by side and, on long
+    loops, from helper threads (see ParallelWork), never from regrouping a sum. */
 struct TransientDetector
 {
     TransientDetector() = delete;

@@ -489,6 +489,33 @@ TEST_F (DalkoSamplerStop, SequencerFadeSparesMidiAndWaitsOutADelay)
     EXPECT_EQ (sampler.voices[1].sample, nullptr);
 }
 
+TEST_F (DalkoSamplerStop, FadeMultipliesInDoubleAndRoundsOnce)
+{
+    // The fade level is a double: the voice's sample is scaled by it in double
+    // and rounded to float once, not by a level first rounded to float.
+    const float value = 0.7f;
+    auto data = dcData (100000, value);
+    Start seq;
+    seq.origin = Origin::sequencer;
+    trigger (sampler, data, seq);
+    sampler.stopSequencerVoices (0.0f);
+
+    const double step = 1.0 / std::max (0.008 * 44100.0, 1.0);
+    double level = 1.0;
+    int roundedTwiceDiffers = 0;
+
+    for (int k = 0; level > 0.0; ++k)
+    {
+        const auto expected = (float) ((double) value * level);
+        roundedTwiceDiffers += expected != value * (float) level ? 1 : 0;
+        ASSERT_EQ (sampler.renderNextSample().first, expected) << "sample " << k;
+        level -= step;
+    }
+
+    EXPECT_FALSE (sampler.voices[0].active);
+    EXPECT_GT (roundedTwiceDiffers, 0) << "the case must tell the two roundings apart";
+}
+
 TEST_F (DalkoSamplerStop, RepeatedStopRestartsTheFade)
 {
     auto data = dcData (100000);

@@ -97,6 +97,38 @@ TEST (SamplerLifecycle, AuditionPlaysTheWholeFileAtItsOwnSpeed)
     EXPECT_EQ (p.renderAuditionSample(), std::make_pair (0.0f, 0.0f));
 }
 
+TEST (SamplerLifecycle, AuditionRampMultipliesInDoubleAndRoundsOnce)
+{
+    DalkoAudioProcessor p;
+    p.prepareToPlay (44100.0, 512);
+
+    // A constant reads back exactly, so each output is the ramp's double gain
+    // times the sample, rounded to float once.
+    const float value = 0.7f;
+    const int n = 1000;
+    p.sampler.auditionSample = makeData (makeSource (1, n, 44100.0, [value] (int, int) { return value; }), { 0 });
+    p.auditionIncrement = 1.0;
+    p.auditionPos = 0.0;
+    p.auditionPlaying = true;
+
+    const auto ramp = 44100.0 * 0.003;
+    int roundedTwiceDiffers = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double pos = i;
+        const auto gain = pos < ramp ? pos / ramp : (ramp > n - pos ? (n - pos) / ramp : 1.0);
+        const auto expected = (float) ((double) value * gain);
+        roundedTwiceDiffers += expected != value * (float) gain ? 1 : 0;
+
+        const auto out = p.renderAuditionSample();
+        ASSERT_EQ (out.first, expected) << "at " << i;
+        ASSERT_EQ (out.second, expected) << "at " << i;
+    }
+
+    EXPECT_GT (roundedTwiceDiffers, 0) << "the case must tell the two roundings apart";
+}
+
 TEST (SamplerLifecycle, AuditionWithoutSampleEndsAtOnce)
 {
     DalkoAudioProcessor p;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "PluginProcessor.h"
+#include "engine/ParallelWork.h"
 #include "engine/SimdLanes.h"
 #include "engine/SliceEngine.h"
 #include "engine/TransientDetector.h"
@@ -510,8 +511,17 @@ namespace
 
     std::vector<int> toVector (const juce::Array<int>& a) { return { a.begin(), a.end() }; }
 
-    /** Slices the buffer both ways and expects identical bits everywhere. */
-    void expectSameSlicing (const juce::AudioBuffer<float>& buffer, double rate, const SlicingValues& settings)
+    /** Holds every ParallelWork::run to a number of threads while in scope. */
+    struct ForcedWorkers
+    {
+        explicit ForcedWorkers (int n) { ParallelWork::forcedWorkers().store (n); }
+        ~ForcedWorkers() { ParallelWork::forcedWorkers().store (0); }
+    };
+
+    /** Slices the buffer both ways and expects identical bits everywhere;
+        the engine slices once per entry of threads (0: its own choice). */
+    void expectSameSlicing (const juce::AudioBuffer<float>& buffer, double rate, const SlicingValues& settings,
+                            std::initializer_list<int> threads = { 0 })
     {
         SharedAudioSource::Ptr source = new SharedAudioSource();
         source->buffer.makeCopyOf (buffer);
@@ -519,19 +529,25 @@ namespace
 
         PatternScene scene;
         scene.setSlicingValues (settings);
-        DalkoSampleData data;
-        data.source = source;
-        DalkoAudioProcessor::applySlicingFor (scene, data);
 
         const auto expected = reference::slice (buffer, rate, settings);
         SCOPED_TRACE (testing::Message() << (settings.sliceMode ? "GRID div " : "TRANSIENT threshold ")
                                          << (settings.sliceMode ? (float) settings.gridDiv : settings.threshold)
                                          << " bars " << settings.bars);
 
-        EXPECT_EQ (toVector (data.sliceStarts), toVector (expected.starts));
-        EXPECT_EQ (bitsOf (data.sliceScores), bitsOf (expected.scores));
-        EXPECT_EQ (bitsOf (data.bpm.load()), bitsOf (expected.bpm));
-        EXPECT_EQ (data.bars.load(), expected.bars);
+        for (const int n : threads)
+        {
+            SCOPED_TRACE (testing::Message() << "threads " << n);
+            const ForcedWorkers forced (n);
+            DalkoSampleData data;
+            data.source = source;
+            DalkoAudioProcessor::applySlicingFor (scene, data);
+
+            EXPECT_EQ (toVector (data.sliceStarts), toVector (expected.starts));
+            EXPECT_EQ (bitsOf (data.sliceScores), bitsOf (expected.scores));
+            EXPECT_EQ (bitsOf (data.bpm.load()), bitsOf (expected.bpm));
+            EXPECT_EQ (data.bars.load(), expected.bars);
+        }
     }
 
     const SlicingValues settingsTable[] = {
@@ -617,9 +633,11 @@ TEST (SliceEngineEquivalence, LongLoopsSplitOverThreadsSliceBitForBit)
             const auto buffer = makeSignal (c.kind, c.channels, c.rate, (int) (c.rate * c.seconds) + 31, seed++);
             SCOPED_TRACE (testing::Message() << nameOf (c.kind) << ", " << c.channels << " ch, " << c.rate << " Hz, " << c.seconds << " s");
 
+            // Loops this short slice on one thread by the engine's own choice;
+            // forced helpers hold the split work to the same bits.
             for (const auto& settings : { SlicingValues { 0.0f, false, 2, 1 }, SlicingValues { 0.4f, false, 2, 4 },
                                           SlicingValues { 0.4f, true, 3, 4 } })
-                expectSameSlicing (buffer, c.rate, settings);
+                expectSameSlicing (buffer, c.rate, settings, { 0, 3 });
         }
     });
 }
@@ -642,18 +660,22 @@ TEST (SliceEngineEquivalence, FrameEnergiesAreTheSerialWindowSums)
                     const auto buffer = makeSignal (kind, channels, 44100.0, length, seed++);
                     SCOPED_TRACE (testing::Message() << nameOf (kind) << ", " << channels << " ch, " << length << " samples");
 
-                    const auto energies = TransientDetector::frameEnergies (buffer);
                     std::vector<uint64_t> expected;
 
                     for (int start = 0; start < length; start += reference::rmsHop)
                         expected.push_back (bitsOf (reference::sumOfSquares (buffer, start, std::min (start + reference::rmsWindow, length))));
 
-                    std::vector<uint64_t> actual;
+                    // Helpers only share the work once it is several claims of tiles long.
+                    for (const int threads : length >= 70001 ? std::vector<int> { 0, 3 } : std::vector<int> { 0 })
+                    {
+                        const ForcedWorkers forced (threads);
+                        std::vector<uint64_t> actual;
 
-                    for (const double e : energies)
-                        actual.push_back (bitsOf (e));
+                        for (const double e : TransientDetector::frameEnergies (buffer))
+                            actual.push_back (bitsOf (e));
 
-                    EXPECT_EQ (actual, expected);
+                        EXPECT_EQ (actual, expected) << "threads " << threads;
+                    }
                 }
     });
 }
