@@ -2,7 +2,8 @@
 # ThreadSanitizer stage: the engine tests built once more with -fsanitize=thread,
 # running the thread tests: the parameter listener's (host automation, the
 # audio callback and the message thread's timer at once) and the host calls'
-# (state methods and destruction from a host thread while the timer runs).
+# (state methods and destruction from a host thread while the timer runs),
+# and the slicing helpers' pool (instances holding it on several threads).
 # Any report fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,4 +24,4 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
   runner=(setarch "$(uname -m)" -R)
 fi
 
-xvfb-run -a "${runner[@]}" ./build/tsan/DalkoTests --gtest_filter='ParameterListenerThreads.*:ProcessorThreads.*:HostCallThreads.*'
+xvfb-run -a "${runner[@]}" ./build/tsan/DalkoTests --gtest_filter='ParameterListenerThreads.*:ProcessorThreads.*:HostCallThreads.*:ParallelWork.*'
