@@ -7,6 +7,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "support/OfflineHost.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace dalko::test
 {
     struct Format
@@ -136,6 +141,45 @@ namespace dalko::test
                           juce::String (blockSize), juce::String (numBlocks), juce::String (bpm) }, output)
             && stateFile.loadFileAsData (state)
             && expectedFile.loadFileAsData (expected);
+    }
+
+    /** How a hosted render compares with the engine's own. */
+    struct RenderComparison
+    {
+        double energy = 0.0;     // of the engine's render: near 0 proves nothing
+        double maxError = 0.0;
+        int firstMismatch = -1;  // the first output sample off by more than 1e-5
+    };
+
+    /** Plays the hosted plug-in through the offline host, playing at bpm
+        from beat 0, and compares it with the engine's interleaved stereo
+        render in expected. */
+    inline RenderComparison playAndCompare (juce::AudioPluginInstance& plugin, double rate, int blockSize, int numBlocks,
+                                            double bpm, const juce::MemoryBlock& expected)
+    {
+        juce::AudioBuffer<float> output;
+        {
+            OfflineHost host (plugin, rate, 2, blockSize);
+            host.playHead.bpm = bpm;
+            host.playHead.playing = true;
+            output = host.render (blockSize * numBlocks, { blockSize });
+        }
+        plugin.releaseResources();
+
+        RenderComparison result;
+        const auto* want = static_cast<const float*> (expected.getData());
+        const auto frames = std::min (output.getNumSamples(), (int) (expected.getSize() / (2 * sizeof (float))));
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto expectedSample = (double) want[(size_t) i * 2 + (size_t) ch];
+                const auto error = std::abs ((double) output.getSample (ch, i) - expectedSample);
+                result.energy += expectedSample * expectedSample;
+                if (error > 1.0e-5 && result.firstMismatch < 0)
+                    result.firstMismatch = i;
+                result.maxError = std::max (result.maxError, error);
+            }
+        return result;
     }
 
     /** Both formats, for INSTANTIATE_TEST_SUITE_P. */

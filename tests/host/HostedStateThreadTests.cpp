@@ -85,26 +85,9 @@ TEST_P (Hosted, RestoresALoopFromAnotherThreadAgainAndAgain)
 
     // The last restore took the original project: it still plays exactly as
     // the engine plays it.
-    juce::AudioBuffer<float> output;
-    {
-        dalko::test::OfflineHost host (*plugin, rate, 2, blockSize);
-        host.playHead.bpm = bpm;
-        host.playHead.playing = true;
-        output = host.render (blockSize * numBlocks, { blockSize });
-    }
-    plugin->releaseResources();
+    const auto compared = playAndCompare (*plugin, rate, blockSize, numBlocks, bpm, expected);
     folder.deleteRecursively();
 
-    const auto* want = static_cast<const float*> (expected.getData());
-    double energy = 0.0, maxError = 0.0;
-    for (int i = 0; i < output.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto expectedSample = (double) want[(size_t) i * 2 + (size_t) ch];
-            energy += expectedSample * expectedSample;
-            maxError = std::max (maxError, std::abs ((double) output.getSample (ch, i) - expectedSample));
-        }
-
-    EXPECT_GT (energy, 1.0);
-    EXPECT_LT (maxError, 1.0e-5);
+    EXPECT_GT (compared.energy, 1.0);
+    EXPECT_LT (compared.maxError, 1.0e-5) << "first mismatch at output sample " << compared.firstMismatch;
 }

@@ -157,32 +157,11 @@ TEST_P (Hosted, PlaysARestoredLoopLikeTheEngineItself)
     const auto wrapped = wrapForHost (GetParam(), *plugin, state);
     plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
 
-    juce::AudioBuffer<float> output;
-    {
-        dalko::test::OfflineHost host (*plugin, rate, 2, blockSize);
-        host.playHead.bpm = bpm;
-        host.playHead.playing = true;
-        output = host.render (blockSize * numBlocks, { blockSize });
-    }
-    plugin->releaseResources();
+    const auto compared = playAndCompare (*plugin, rate, blockSize, numBlocks, bpm, expected);
     folder.deleteRecursively();
 
-    const auto* want = static_cast<const float*> (expected.getData());
-    double energy = 0.0, maxError = 0.0;
-    int firstMismatch = -1;
-    for (int i = 0; i < output.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto expectedSample = (double) want[(size_t) i * 2 + (size_t) ch];
-            const auto error = std::abs ((double) output.getSample (ch, i) - expectedSample);
-            energy += expectedSample * expectedSample;
-            if (error > 1.0e-5 && firstMismatch < 0)
-                firstMismatch = i;
-            maxError = std::max (maxError, error);
-        }
-
-    EXPECT_GT (energy, 1.0) << "the engine played nothing: the comparison would prove nothing";
-    EXPECT_LT (maxError, 1.0e-5) << "first mismatch at output sample " << firstMismatch;
+    EXPECT_GT (compared.energy, 1.0) << "the engine played nothing: the comparison would prove nothing";
+    EXPECT_LT (compared.maxError, 1.0e-5) << "first mismatch at output sample " << compared.firstMismatch;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, bothFormats(), formatLabel);
