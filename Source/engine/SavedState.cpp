@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "engine/SceneStringCodec.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -71,6 +72,8 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
         return;
+
+    SceneStringCodec::boundExponents (*xml);
 
     restoringState.store (true);
     stopKeyHeld.store (false);

@@ -40,7 +40,75 @@ int SceneStringCodec::readInt (const juce::String& field)
 
 float SceneStringCodec::readFloat (const juce::String& field)
 {
-    const auto value = field.getDoubleValue();
+    const auto value = boundExponents (field).getDoubleValue();
     // JUCE reads the literal "nan" as NaN, which no setting can hold.
     return std::isnan (value) ? 0.0f : (float) value;
+}
+
+juce::String SceneStringCodec::boundExponents (const juce::String& text)
+{
+    constexpr int maxDigits = 9; // 999999999 * 10 still fits an int
+
+    juce::String result;
+    auto copiedUpTo = text.getCharPointer();
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        const auto c = *p;
+        ++p;
+        if (c != 'e' && c != 'E')
+            continue;
+
+        auto digits = p;
+        if (*digits == '+' || *digits == '-')
+            ++digits;
+
+        // The reader skips leading zeros of an exponent.
+        auto significant = digits;
+        while (*significant == '0')
+            ++significant;
+
+        auto end = significant;
+        int count = 0;
+        while (end.isDigit())
+        {
+            ++end;
+            ++count;
+        }
+
+        if (count > maxDigits)
+        {
+            result += juce::String (copiedUpTo, digits);
+            result += "999999999";
+            copiedUpTo = end;
+        }
+
+        p = end;
+    }
+
+    if (copiedUpTo == text.getCharPointer())
+        return text;
+
+    result += juce::String (copiedUpTo);
+    return result;
+}
+
+void SceneStringCodec::boundExponents (juce::XmlElement& root)
+{
+    // Only the attributes read as numbers: paths and names must stay as written.
+    const auto bound = [] (juce::XmlElement& element, const juce::Identifier& name)
+    {
+        if (! element.hasAttribute (name.toString()))
+            return;
+
+        const auto value = element.getStringAttribute (name);
+        auto bounded = boundExponents (value);
+        if (bounded != value)
+            element.setAttribute (name, bounded);
+    };
+
+    bound (root, "uiScale");
+    for (auto* param : root.getChildWithTagNameIterator ("PARAM"))
+        bound (*param, "value");
 }

@@ -25,4 +25,16 @@ struct SceneStringCodec
 
     /** JUCE's getDoubleValue narrowed to float; text that is not a number reads as 0. */
     static float readFloat (const juce::String& field);
+
+    /** The text with every exponent of more than nine significant digits
+        written as 999999999: JUCE's number reader adds up exponent digits in
+        an int, which such an exponent overflows (undefined behaviour), while
+        any exponent that large reads as infinity or zero anyway. Other text
+        is returned as it is. */
+    static juce::String boundExponents (const juce::String& text);
+
+    /** boundExponents on the numbers of a saved state's or a preset's root
+        element, which JUCE reads itself: its "uiScale" and the "value" of
+        each PARAM child. Both kinds of file come from outside. */
+    static void boundExponents (juce::XmlElement& root);
 };

@@ -38,6 +38,11 @@ echo "-- processors saved, restored and destroyed from a host thread under ASan 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   xvfb-run -a ./build/asan/DalkoTests --gtest_filter='ProcessorThreads.*'
 
+echo "-- numbers read from saved states under UBSan"
+# JUCE's number reader overflows an int on exponents of ten digits or more.
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ./build/asan/DalkoTests --gtest_filter='SceneStrings.NumberFormats:SavedState.ExponentsTooLong*'
+
 echo "-- editor panel flow tests under ASan and UBSan"
 # They open the real editor; see tests/lsan-suppressions.txt for the one
 # allocation of Mesa's that full unwinding lets the leak check set aside.
@@ -57,12 +62,17 @@ seed() { printf "$1" > "$corpus/$2"; }
 seed '\x01'"3,-5,,2;;1;x,4" patterns
 seed '\x02'"0.4,0,2,1,0,0,1,20,1,1;0.9,1,5,4,12,1,7,70,0.25,0,99;nan,1e999,-3" params
 seed '\x02'"inf,1,inf,inf,inf,1,inf,inf,inf,1;-inf,0,-inf,-inf,-inf,0,-inf,-inf,-inf,0;1e30,1,1e30,1e30,1e30,1,1e30,1e30,1e30,1;-1e30,0,-1e30,-1e30,-1e30,0,-1e30,-1e30,-1e30,0" extremes
+seed '\x02'"1e3099999999999999,1,2,1e-99999999999,0,0,1,20,1,1" hugeexponents
 seed '\x03'"500,100,100,x;0,1000,2000,3999;-1,4000" slices
 xml='<?xml version="1.0" encoding="UTF-8"?> <Parameters dalkoFile="/tmp/dalko-fuzz-loop.wav" dalkoPatterns="0,1,2;3,-1" dalkoSceneParams="0.4,1,2,2,0,0,1,20,1,1" dalkoSceneSlices="0,100,2000" dalkoActivePattern="3" dalkoLocks="1,0,1" dalkoEditScopeGlobal="1"><PARAM id="gain" value="-3"/><PARAM id="bars" value="2"/></Parameters>'
-python3 - "$corpus/state" "$xml" <<'PY'
+# The same state once more with exponents too long for JUCE's number reader.
+huge=${xml//value=\"-3\"/value=\"1e3099999999999\"}
+huge=${huge//dalkoSceneParams=\"0.4/dalkoSceneParams=\"4e-77777777777}
+python3 - "$corpus" "$xml" "$huge" <<'PY'
 import struct, sys
-text = sys.argv[2].encode()
-open(sys.argv[1], "wb").write(b"\x00" + b"VC2!" + struct.pack("<I", len(text)) + text + b"\x00")
+for name, xml in (("state", sys.argv[2]), ("state-huge-exponents", sys.argv[3])):
+    text = xml.encode()
+    open(sys.argv[1] + "/" + name, "wb").write(b"\x00" + b"VC2!" + struct.pack("<I", len(text)) + text + b"\x00")
 PY
 
 # A throw-away HOME keeps the processor's settings file out of the user's.
@@ -78,11 +88,13 @@ presets=build/asan/preset-corpus
 rm -rf "$presets"
 mkdir -p "$presets"
 # Seeds: a preset as the plug-in writes it (CR LF, wrapped attributes), a
-# legacy one without scene settings, and one of odd values.
+# legacy one without scene settings, one of odd values, and one of exponents
+# too long for JUCE's number reader.
 pseed() { printf '%s' "$1" > "$presets/$2"; }
 pseed $'<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<Parameters uiScale="1.0" dalkoSceneParams="0.4,0,2,1,0,0,1,20,1,1;0.9,1,5,4,12,1,7,70,0.25,0"\r\n            dalkoSceneSlices="0,1000,2000;0,500" dalkoPatterns="0,1,2;3,-1,0"\r\n            dalkoSamplePath="/tmp/dalko-preset-fuzz-loop.wav">\r\n  <PARAM id="gain" value="-3.0"/>\r\n  <PARAM id="bars" value="2.0"/>\r\n  <PARAM id="sliceMode" value="1.0"/>\r\n</Parameters>\r\n' written
 pseed $'<?xml version="1.0"?>\n<parameters dalkoSamplePath="">\n  <!-- legacy -->\n  <PARAM id="threshold" value="0.25"/><PARAM id="gridDiv" value="4"/><PARAM id="pitch" value="7"/>\n</parameters>\n' legacy
 pseed $'<Parameters dalkoSceneParams="" dalkoSamplePath="rel/x.wav"><PARAM id="gain" value="nan"/><PARAM id="pitch" value="1e39"/><PARAM id="attack" value="-inf"/><PARAM id="bogus" value="1"/><X id="gain" value="&amp;&#60;"/>text</Parameters>' odd
+pseed $'<Parameters uiScale="2e99999999999" dalkoSceneParams="1e-3099999999999,0,2,1,0,0,1,20,1,1"><PARAM id="gain" value="-1e12345678901"/></Parameters>' huge
 
 HOME="$home" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ./build/asan/PresetFuzzer -max_total_time=30 -max_len=16384 -artifact_prefix=build/asan/preset- -print_final_stats=1 "$presets"

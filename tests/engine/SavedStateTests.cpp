@@ -280,3 +280,26 @@ TEST (SavedState, WithoutSceneSettingsEverySceneTakesTheSavedParameters)
         EXPECT_TRUE (scene.pitchPreserve.load());
     }
 }
+
+TEST (SavedState, ExponentsTooLongForJuceReadAsTheirLimitsAndPathsStayAsWritten)
+{
+    // A path may hold what looks like a number with a long exponent.
+    const juce::String path ("/tmp/dalko-no-such-folder-1e12345678901/4de345386762409.wav");
+
+    juce::XmlElement xml ("Parameters");
+    xml.setAttribute ("dalkoFile", path);
+    xml.setAttribute ("uiScale", "2e99999999999");
+    xml.setAttribute ("dalkoSceneParams", "1e3099999999999,0,2,1,-1e12345678901,0,1,20,1,1");
+    auto* gain = xml.createNewChildElement ("PARAM");
+    gain->setAttribute ("id", "gain");
+    gain->setAttribute ("value", "-1e3099999999999");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+
+    DalkoAudioProcessor p;
+    restore (p, block);
+    EXPECT_EQ (p.sampleFilePath, path);
+    EXPECT_EQ (p.gainParam->load(), -24.0f);
+    EXPECT_EQ (p.scenes[0].threshold.load(), 1.0f);
+    EXPECT_EQ (p.scenes[0].pitch.load(), -24.0f);
+}

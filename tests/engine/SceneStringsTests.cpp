@@ -4,6 +4,8 @@
 #include "engine/SceneStringCodec.h"
 #include "engine/SliceEngine.h"
 
+#include <limits>
+
 namespace
 {
     DalkoSampleData::Ptr dataOfLength (int length, double rate = 44100.0)
@@ -74,6 +76,23 @@ TEST (SceneStrings, NumberFormats)
     };
     for (const auto& [text, value] : floats)
         EXPECT_EQ (SceneStringCodec::readFloat (text), value) << text;
+
+    // Exponents too long for JUCE's reader to add up without overflow read
+    // as what any exponent that large means; shorter ones are left alone.
+    const auto inf = std::numeric_limits<float>::infinity();
+    const std::pair<const char*, float> huge[] = {
+        { "1e3099999999999999", inf }, { "-2E+12345678901", -inf }, { "1e-99999999999", 0.0f },
+        { "1e00000000000005", 1.0e5f }, { "1e999999999", inf }, { "7e2", 700.0f },
+    };
+    for (const auto& [text, value] : huge)
+        EXPECT_EQ (SceneStringCodec::readFloat (text), value) << text;
+
+    const std::pair<const char*, const char*> bounded[] = {
+        { "1e3099999999999999,2", "1e999999999,2" }, { "5;-1E-000123456789012x", "5;-1E-999999999x" },
+        { "1e123456789", "1e123456789" }, { "e", "e" }, { "no numbers", "no numbers" },
+    };
+    for (const auto& [text, want] : bounded)
+        EXPECT_EQ (SceneStringCodec::boundExponents (juce::String (text)), want) << text;
 
     EXPECT_EQ (SceneStringCodec::split ("", ";").size(), 0);
     EXPECT_EQ (SceneStringCodec::split (";", ";"), (juce::StringArray { "", "" }));

@@ -1,5 +1,6 @@
 #include "ui/panel/PresetFiles.h"
 #include "PluginProcessor.h"
+#include "engine/SceneStringCodec.h"
 
 #include <algorithm>
 #include <string_view>
@@ -176,6 +177,7 @@ std::unique_ptr<juce::XmlElement> PresetFiles::readDocument (const juce::File& f
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootType))
         return {};
 
+    SceneStringCodec::boundExponents (*xml);
     return xml;
 }
 
