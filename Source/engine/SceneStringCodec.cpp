@@ -108,7 +108,9 @@ void SceneStringCodec::boundExponents (juce::XmlElement& root)
             element.setAttribute (name, bounded);
     };
 
+    // The parameter tree takes a parameter's value from any child carrying
+    // its id, whatever the child's tag.
     bound (root, "uiScale");
-    for (auto* param : root.getChildWithTagNameIterator ("PARAM"))
-        bound (*param, "value");
+    for (auto* child : root.getChildIterator())
+        bound (*child, "value");
 }

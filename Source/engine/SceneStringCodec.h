@@ -34,7 +34,8 @@ struct SceneStringCodec
     static juce::String boundExponents (const juce::String& text);
 
     /** boundExponents on the numbers of a saved state's or a preset's root
-        element, which JUCE reads itself: its "uiScale" and the "value" of
-        each PARAM child. Both kinds of file come from outside. */
+        element that JUCE reads itself: its "uiScale" and the "value" of each
+        child (a parameter's, whatever the child's tag). Both kinds of file
+        come from outside. */
     static void boundExponents (juce::XmlElement& root);
 };

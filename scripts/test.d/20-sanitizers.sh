@@ -68,9 +68,11 @@ xml='<?xml version="1.0" encoding="UTF-8"?> <Parameters dalkoFile="/tmp/dalko-fu
 # The same state once more with exponents too long for JUCE's number reader.
 huge=${xml//value=\"-3\"/value=\"1e3099999999999\"}
 huge=${huge//dalkoSceneParams=\"0.4/dalkoSceneParams=\"4e-77777777777}
-python3 - "$corpus" "$xml" "$huge" <<'PY'
+# The parameter tree finds a parameter's child by its id, whatever its tag.
+retagged=${huge//<PARAM id=\"gain\"/<Value id=\"gain\"}
+python3 - "$corpus" "$xml" "$huge" "$retagged" <<'PY'
 import struct, sys
-for name, xml in (("state", sys.argv[2]), ("state-huge-exponents", sys.argv[3])):
+for name, xml in (("state", sys.argv[2]), ("state-huge-exponents", sys.argv[3]), ("state-retagged", sys.argv[4])):
     text = xml.encode()
     open(sys.argv[1] + "/" + name, "wb").write(b"\x00" + b"VC2!" + struct.pack("<I", len(text)) + text + b"\x00")
 PY
@@ -79,9 +81,11 @@ PY
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
-# ASan's leak check would report JUCE's process-lifetime singletons.
+# ASan's leak check would report JUCE's process-lifetime singletons. A fixed
+# seed makes each run retrace the same inputs: longer campaigns with other
+# seeds are for a developer's machine, and what they find becomes a seed here.
 HOME="$home" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./build/asan/StateFuzzer -max_total_time=60 -max_len=4096 -artifact_prefix=build/asan/ -print_final_stats=1 "$corpus"
+  ./build/asan/StateFuzzer -seed=1 -max_total_time=60 -max_len=4096 -artifact_prefix=build/asan/ -print_final_stats=1 "$corpus"
 
 echo "-- preset-file fuzzer"
 presets=build/asan/preset-corpus
@@ -97,4 +101,4 @@ pseed $'<Parameters dalkoSceneParams="" dalkoSamplePath="rel/x.wav"><PARAM id="g
 pseed $'<Parameters uiScale="2e99999999999" dalkoSceneParams="1e-3099999999999,0,2,1,0,0,1,20,1,1"><PARAM id="gain" value="-1e12345678901"/></Parameters>' huge
 
 HOME="$home" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./build/asan/PresetFuzzer -max_total_time=30 -max_len=16384 -artifact_prefix=build/asan/preset- -print_final_stats=1 "$presets"
+  ./build/asan/PresetFuzzer -seed=1 -max_total_time=30 -max_len=16384 -artifact_prefix=build/asan/preset- -print_final_stats=1 "$presets"

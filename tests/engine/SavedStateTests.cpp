@@ -290,7 +290,8 @@ TEST (SavedState, ExponentsTooLongForJuceReadAsTheirLimitsAndPathsStayAsWritten)
     xml.setAttribute ("dalkoFile", path);
     xml.setAttribute ("uiScale", "2e99999999999");
     xml.setAttribute ("dalkoSceneParams", "1e3099999999999,0,2,1,-1e12345678901,0,1,20,1,1");
-    auto* gain = xml.createNewChildElement ("PARAM");
+    // The parameter tree takes the child carrying the id, whatever its tag.
+    auto* gain = xml.createNewChildElement ("Value");
     gain->setAttribute ("id", "gain");
     gain->setAttribute ("value", "-1e3099999999999");
     juce::MemoryBlock block;
