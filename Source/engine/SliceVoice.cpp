@@ -66,29 +66,52 @@ namespace
                         _mm256_shuffle_ps (t2, t3, 0x44), _mm256_shuffle_ps (t2, t3, 0xee), t);
     }
 
+    /** Eight read positions (xa the first four, xb the last four) taken
+        apart as the scalar read takes each: the index of its y0 sample
+        (floor − 1) and the fraction. */
+    struct Positions8
+    {
+        alignas (32) int first[8];
+        __m256 t;
+        bool inRow;  // the y0 indices run first[0], first[0] + 1, …
+    };
+
+    /** False, leaving p unset, when a position has one of its four samples
+        outside a file whose last y0 index is below lastFirst. */
+    SIMD_LANES_AVX2 inline bool locate8 (__m256d xa, __m256d xb, __m256i lastFirst, Positions8& p) noexcept
+    {
+        const auto one = _mm256_set1_pd (1.0);
+        const auto minusOne = _mm256_set1_epi32 (-1);
+
+        auto fa = _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (xa));
+        auto fb = _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (xb));
+        fa = _mm256_sub_pd (fa, _mm256_and_pd (_mm256_cmp_pd (xa, fa, _CMP_LT_OQ), one));
+        fb = _mm256_sub_pd (fb, _mm256_and_pd (_mm256_cmp_pd (xb, fb, _CMP_LT_OQ), one));
+
+        const auto first = _mm256_add_epi32 (_mm256_set_m128i (_mm256_cvttpd_epi32 (fb), _mm256_cvttpd_epi32 (fa)), minusOne);
+        const auto inside = _mm256_and_si256 (_mm256_cmpgt_epi32 (first, minusOne), _mm256_cmpgt_epi32 (lastFirst, first));
+        if (_mm256_movemask_ps (_mm256_castsi256_ps (inside)) != 0xff)
+            return false;
+
+        p.t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (xb, fb)), _mm256_cvtpd_ps (_mm256_sub_pd (xa, fa)));
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (p.first), first);
+        p.inRow = consecutive (first);
+        return true;
+    }
+
     /** StereoSource::readRun eight positions at a time: the same floor,
         fraction and spline, lane by lane, so the same values. Near the file's
         edges (and for the last few positions) it reads position by position. */
     SIMD_LANES_AVX2 void readRunAvx2 (const FourPointInterpolation::StereoSource& src, const double* x, int count,
                                       float* outLeft, float* outRight) noexcept
     {
-        const auto one = _mm256_set1_pd (1.0);
-        const auto minusOne = _mm256_set1_epi32 (-1);
         const auto lastFirst = _mm256_set1_epi32 (src.numSamples - 3); // y0 index must stay below this
         int k = 0;
 
         for (; k + 8 <= count; k += 8)
         {
-            const auto xa = _mm256_loadu_pd (x + k), xb = _mm256_loadu_pd (x + k + 4);
-            auto fa = _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (xa));
-            auto fb = _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (xb));
-            fa = _mm256_sub_pd (fa, _mm256_and_pd (_mm256_cmp_pd (xa, fa, _CMP_LT_OQ), one));
-            fb = _mm256_sub_pd (fb, _mm256_and_pd (_mm256_cmp_pd (xb, fb, _CMP_LT_OQ), one));
-
-            const auto first = _mm256_add_epi32 (_mm256_set_m128i (_mm256_cvttpd_epi32 (fb), _mm256_cvttpd_epi32 (fa)), minusOne);
-            const auto inside = _mm256_and_si256 (_mm256_cmpgt_epi32 (first, minusOne), _mm256_cmpgt_epi32 (lastFirst, first));
-
-            if (_mm256_movemask_ps (_mm256_castsi256_ps (inside)) != 0xff)
+            Positions8 p;
+            if (! locate8 (_mm256_loadu_pd (x + k), _mm256_loadu_pd (x + k + 4), lastFirst, p))
             {
                 for (int j = 0; j < 8; ++j)
                     src.read (x[k + j], outLeft[k + j], outRight[k + j]);
@@ -96,14 +119,9 @@ namespace
                 continue;
             }
 
-            const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (xb, fb)), _mm256_cvtpd_ps (_mm256_sub_pd (xa, fa)));
-            alignas (32) int firsts[8];
-            _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
-
-            const bool inRow = consecutive (first);
-            const auto left = splines8 (src.left, firsts, inRow, t);
+            const auto left = splines8 (src.left, p.first, p.inRow, p.t);
             _mm256_storeu_ps (outLeft + k, left);
-            _mm256_storeu_ps (outRight + k, src.stereo ? splines8 (src.right, firsts, inRow, t) : left);
+            _mm256_storeu_ps (outRight + k, src.stereo ? splines8 (src.right, p.first, p.inRow, p.t) : left);
         }
 
         for (; k < count; ++k)
@@ -208,8 +226,6 @@ namespace
             g.ringR[cell] += r * w;
         };
 
-        const auto one = _mm256_set1_pd (1.0);
-        const auto minusOne = _mm256_set1_epi32 (-1);
         const auto lastFirst = _mm256_set1_epi32 (src.numSamples - 3); // y0 index must stay below this
         const auto base = _mm256_set1_pd (g.base), direction = _mm256_set1_pd (g.direction);
         const auto readPos = _mm256_set1_pd (g.readPos), step = _mm256_set1_pd (g.grainStep);
@@ -237,15 +253,8 @@ namespace
             const auto xa = _mm256_add_pd (base, _mm256_mul_pd (direction, _mm256_add_pd (readPos, _mm256_mul_pd (ka, step))));
             const auto xb = _mm256_add_pd (base, _mm256_mul_pd (direction, _mm256_add_pd (readPos, _mm256_mul_pd (kb, step))));
 
-            auto fa = _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (xa));
-            auto fb = _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (xb));
-            fa = _mm256_sub_pd (fa, _mm256_and_pd (_mm256_cmp_pd (xa, fa, _CMP_LT_OQ), one));
-            fb = _mm256_sub_pd (fb, _mm256_and_pd (_mm256_cmp_pd (xb, fb, _CMP_LT_OQ), one));
-
-            const auto first = _mm256_add_epi32 (_mm256_set_m128i (_mm256_cvttpd_epi32 (fb), _mm256_cvttpd_epi32 (fa)), minusOne);
-            const auto inside = _mm256_and_si256 (_mm256_cmpgt_epi32 (first, minusOne), _mm256_cmpgt_epi32 (lastFirst, first));
-
-            if (_mm256_movemask_ps (_mm256_castsi256_ps (inside)) != 0xff)
+            Positions8 p;
+            if (! locate8 (xa, xb, lastFirst, p))
             {
                 for (int j = 0; j < 8; ++j)
                     addOne (k + j);
@@ -253,14 +262,9 @@ namespace
                 continue;
             }
 
-            const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (xb, fb)), _mm256_cvtpd_ps (_mm256_sub_pd (xa, fa)));
-            alignas (32) int firsts[8];
-            _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
-
             const auto w = fullWeight ? _mm256_set1_ps (1.0f) : _mm256_loadu_ps (g.window + k);
-            const bool inRow = consecutive (first);
-            const auto left = splines8 (src.left, firsts, inRow, t);
-            const auto right = src.stereo ? splines8 (src.right, firsts, inRow, t) : left;
+            const auto left = splines8 (src.left, p.first, p.inRow, p.t);
+            const auto right = src.stereo ? splines8 (src.right, p.first, p.inRow, p.t) : left;
             auto* ringL = g.ringL + cell;
             auto* ringR = g.ringR + cell;
             _mm256_storeu_ps (ringL, _mm256_add_ps (_mm256_loadu_ps (ringL), _mm256_mul_ps (left, w)));
