@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "engine/SceneStringCodec.h"
+#include "engine/XmlTextChecks.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -24,8 +25,10 @@ namespace
 
     /** The text of a binary XML block must be UTF-8: JUCE would otherwise
         build a string from broken sequences, which its parser and tokeniser
-        then read past the end of. Blocks that fail the framing checks pass
-        here and are turned down by JUCE's own reader. */
+        then read past the end of. Nor may it hold a processing instruction
+        inside its root, on which JUCE's parser never returns. Blocks that
+        fail the framing checks pass here and are turned down by JUCE's own
+        reader. */
     bool holdsValidText (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8)
@@ -33,8 +36,10 @@ namespace
 
         const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         const int length = std::min (sizeInBytes - 8, storedLength);
+        const auto* text = static_cast<const char*> (data) + 8;
         return length <= 0
-            || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
+            || (juce::CharPointer_UTF8::isValidString (text, length)
+                && ! XmlTextChecks::hasInstructionInsideRoot (text, (size_t) length));
     }
 }
 

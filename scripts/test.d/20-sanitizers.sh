@@ -70,9 +70,12 @@ huge=${xml//value=\"-3\"/value=\"1e3099999999999\"}
 huge=${huge//dalkoSceneParams=\"0.4/dalkoSceneParams=\"4e-77777777777}
 # The parameter tree finds a parameter's child by its id, whatever its tag.
 retagged=${huge//<PARAM id=\"gain\"/<Value id=\"gain\"}
-python3 - "$corpus" "$xml" "$huge" "$retagged" <<'PY'
+# JUCE's parser never returns from an instruction inside the root.
+instruction=${xml//<PARAM id=\"bars\"/ <?pi?>text<PARAM id=\"bars\"}
+python3 - "$corpus" "$xml" "$huge" "$retagged" "$instruction" <<'PY'
 import struct, sys
-for name, xml in (("state", sys.argv[2]), ("state-huge-exponents", sys.argv[3]), ("state-retagged", sys.argv[4])):
+for name, xml in (("state", sys.argv[2]), ("state-huge-exponents", sys.argv[3]), ("state-retagged", sys.argv[4]),
+                  ("state-instruction", sys.argv[5])):
     text = xml.encode()
     open(sys.argv[1] + "/" + name, "wb").write(b"\x00" + b"VC2!" + struct.pack("<I", len(text)) + text + b"\x00")
 PY
@@ -85,20 +88,21 @@ trap 'rm -rf "$home"' EXIT
 # seed makes each run retrace the same inputs: longer campaigns with other
 # seeds are for a developer's machine, and what they find becomes a seed here.
 HOME="$home" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./build/asan/StateFuzzer -seed=1 -max_total_time=60 -max_len=4096 -artifact_prefix=build/asan/ -print_final_stats=1 "$corpus"
+  ./build/asan/StateFuzzer -seed=1 -timeout=10 -max_total_time=60 -max_len=4096 -artifact_prefix=build/asan/ -print_final_stats=1 "$corpus"
 
 echo "-- preset-file fuzzer"
 presets=build/asan/preset-corpus
 rm -rf "$presets"
 mkdir -p "$presets"
 # Seeds: a preset as the plug-in writes it (CR LF, wrapped attributes), a
-# legacy one without scene settings, one of odd values, and one of exponents
-# too long for JUCE's number reader.
+# legacy one without scene settings, one of odd values, one of exponents too
+# long for JUCE's number reader, and one with an instruction inside its root.
 pseed() { printf '%s' "$1" > "$presets/$2"; }
 pseed $'<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<Parameters uiScale="1.0" dalkoSceneParams="0.4,0,2,1,0,0,1,20,1,1;0.9,1,5,4,12,1,7,70,0.25,0"\r\n            dalkoSceneSlices="0,1000,2000;0,500" dalkoPatterns="0,1,2;3,-1,0"\r\n            dalkoSamplePath="/tmp/dalko-preset-fuzz-loop.wav">\r\n  <PARAM id="gain" value="-3.0"/>\r\n  <PARAM id="bars" value="2.0"/>\r\n  <PARAM id="sliceMode" value="1.0"/>\r\n</Parameters>\r\n' written
 pseed $'<?xml version="1.0"?>\n<parameters dalkoSamplePath="">\n  <!-- legacy -->\n  <PARAM id="threshold" value="0.25"/><PARAM id="gridDiv" value="4"/><PARAM id="pitch" value="7"/>\n</parameters>\n' legacy
 pseed $'<Parameters dalkoSceneParams="" dalkoSamplePath="rel/x.wav"><PARAM id="gain" value="nan"/><PARAM id="pitch" value="1e39"/><PARAM id="attack" value="-inf"/><PARAM id="bogus" value="1"/><X id="gain" value="&amp;&#60;"/>text</Parameters>' odd
 pseed $'<Parameters uiScale="2e99999999999" dalkoSceneParams="1e-3099999999999,0,2,1,0,0,1,20,1,1"><PARAM id="gain" value="-1e12345678901"/></Parameters>' huge
+pseed $'<Parameters>  <?pi?>text<PARAM id="gain" value="6"/></Parameters>' instruction
 
 HOME="$home" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./build/asan/PresetFuzzer -seed=1 -max_total_time=30 -max_len=16384 -artifact_prefix=build/asan/preset- -print_final_stats=1 "$presets"
+  ./build/asan/PresetFuzzer -seed=1 -timeout=10 -max_total_time=30 -max_len=16384 -artifact_prefix=build/asan/preset- -print_final_stats=1 "$presets"

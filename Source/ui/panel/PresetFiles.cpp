@@ -1,6 +1,7 @@
 #include "ui/panel/PresetFiles.h"
 #include "PluginProcessor.h"
 #include "engine/SceneStringCodec.h"
+#include "engine/XmlTextChecks.h"
 
 #include <algorithm>
 #include <string_view>
@@ -169,7 +170,7 @@ std::unique_ptr<juce::XmlElement> PresetFiles::readDocument (const juce::File& f
 
     // A juce::String must hold valid UTF-8: JUCE reads past the end of broken sequences.
     if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) length)
-        || ! withinParserLimits (text, length))
+        || ! withinParserLimits (text, length) || XmlTextChecks::hasInstructionInsideRoot (text, length))
         return {};
 
     // Parsed from text, the document has no way to read other files.

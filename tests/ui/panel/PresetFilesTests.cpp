@@ -210,6 +210,8 @@ TEST_F (PresetStore, HostileFilesChangeNothing)
         { "CDATA", presetText ("dalkoSceneParams=\"\"", "<![CDATA[" + gainChild + "]]>" + gainChild) },
         { "comment left open", presetText ("dalkoSceneParams=\"\"", gainChild) + "<!-- and no end" },
         { "instruction left open", presetText ("dalkoSceneParams=\"\"", gainChild) + "<?pi" },
+        // JUCE's parser never returns from text after an instruction inside the root.
+        { "instruction inside the root", presetText ("dalkoSceneParams=\"\"", " <?pi?>text" + gainChild) },
         { "closing tag left open", presetText ("dalkoSceneParams=\"\"", gainChild) + "</Parameters" },
         { "entity left open", presetText ("dalkoSceneParams=\"\"", gainChild) + "&amp" },
         { "over the size limit", presetText ("dalkoSceneParams=\"\"", gainChild) + "<!--" + padding + "-->" },

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "PluginProcessor.h"
+#include "engine/XmlTextChecks.h"
+#include "support/ProcessorFingerprint.h"
+
+#include <string>
+
+using namespace dalko::test;
+
+TEST (XmlTextChecks, OnlyInstructionsBeforeTheRootPass)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "<?xml version=\"1.0\"?> <Parameters a=\"1\"><PARAM id=\"x\"/></Parameters>", false },
+        { "<?xml version=\"1.0\"?><!-- c --><?other?><Parameters/>", false },
+        { "<Parameters>text <!-- c --> more</Parameters>", false },
+        { "<Parameters> <?pi?>text</Parameters>", true },
+        { "<?xml version=\"1.0\"?><Parameters><PARAM/><?xml version=\"1.0\"?></Parameters>", true },
+        { "<Parameters/><?after?>", true },
+        { "", false },
+        { "<", false },
+    };
+    for (const auto& [text, inside] : cases)
+        EXPECT_EQ (XmlTextChecks::hasInstructionInsideRoot (text, std::char_traits<char>::length (text)), inside) << text;
+}
+
+TEST (XmlTextChecks, AStateWithAnInstructionInsideItsRootChangesNothing)
+{
+    // JUCE's parser would never return from this text.
+    const juce::String text ("<Parameters dalkoActivePattern=\"3\">  <?pi?>text<PARAM id=\"gain\" value=\"6\"/></Parameters>");
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const auto length = (juce::uint32) text.getNumBytesAsUTF8() + 1;
+    block.append (&length, 4);
+    block.append (text.toRawUTF8(), length);
+
+    DalkoAudioProcessor p;
+    const auto before = fingerprint (p);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (fingerprint (p), before);
+}
