@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
+#include "support/PngFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -125,11 +126,7 @@ TEST (BinaryData, LogoParsesAsADrawingThatFillsItsViewBox)
 
     // For a look by eye.
     juce::File ("/tmp/dalko-theme").createDirectory();
-    juce::File picture ("/tmp/dalko-theme/logo.png");
-    picture.deleteFile();
-    juce::FileOutputStream out (picture);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
+    dalko::test::writePng (image, juce::File ("/tmp/dalko-theme/logo.png"));
 
     int opaque = 0;
     for (int y = 0; y < image.getHeight(); ++y)

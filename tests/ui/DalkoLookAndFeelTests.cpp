@@ -3,6 +3,7 @@
 #include "compat/FontOptions.h"
 #include "ui/DalkoLookAndFeel.h"
 #include "ui/DalkoPalette.h"
+#include "support/PngFiles.h"
 
 #include <cmath>
 
@@ -22,20 +23,8 @@ namespace
 
     void savePicture (const juce::Image& image, const juce::String& name)
     {
-        juce::PNGImageFormat png;
-        auto file = pictureFolder().getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-            png.writeImageToStream (image, out);
-
-        // Pixel-sized widgets are hard to judge by eye: a 4x copy, pixels kept square.
-        auto zoomed = pictureFolder().getChildFile (name + "@4x.png");
-        zoomed.deleteFile();
-        juce::FileOutputStream zoomedOut (zoomed);
-        if (zoomedOut.openedOk())
-            png.writeImageToStream (image.rescaled (image.getWidth() * 4, image.getHeight() * 4,
-                                                    juce::Graphics::lowResamplingQuality), zoomedOut);
+        // Pixel-sized widgets are hard to judge by eye: a 4x copy beside it.
+        dalko::test::writePngWithZoom (image, pictureFolder(), name);
     }
 
     /** Paints the component (with its children) into an image of its size, over an optional backdrop. */

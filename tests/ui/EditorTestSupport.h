@@ -8,6 +8,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/PngFiles.h"
 
 #include <memory>
 
@@ -55,10 +56,7 @@ namespace dalko::test
         auto dir = buildFolder().getChildFile ("editor-renders");
         dir.createDirectory();
         auto file = dir.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (image, out);
+        writePng (image, file);
         return file;
     }
 }

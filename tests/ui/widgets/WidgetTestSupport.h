@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/PngFiles.h"
+
 #include <climits>
 #include <cmath>
 
@@ -35,23 +37,7 @@ namespace dalko::test
     /** Saves a render under /tmp/dalko-widgets for a person to look at. */
     inline void savePng (const juce::Image& image, const juce::String& name)
     {
-        auto dir = juce::File ("/tmp/dalko-widgets");
-        dir.createDirectory();
-        auto file = dir.getChildFile (name + ".png");
-        file.deleteFile();
-        {
-            juce::FileOutputStream out (file);
-            if (out.openedOk())
-                juce::PNGImageFormat().writeImageToStream (image, out);
-        }
-
-        // A nearest-neighbour enlargement, for looking at single pixels.
-        auto big = image.rescaled (image.getWidth() * 4, image.getHeight() * 4, juce::Graphics::lowResamplingQuality);
-        auto bigFile = dir.getChildFile (name + "@4x.png");
-        bigFile.deleteFile();
-        juce::FileOutputStream bigOut (bigFile);
-        if (bigOut.openedOk())
-            juce::PNGImageFormat().writeImageToStream (big, bigOut);
+        writePngWithZoom (image, juce::File ("/tmp/dalko-widgets"), name);
     }
 
     /** What the software renderer gives when colour top covers a pixel of
