@@ -29,8 +29,9 @@ class DalkoAudioProcessor : public juce::AudioProcessor,
                             private juce::AudioProcessorValueTreeState::Listener,
                             private juce::Timer
 {
-    /** Declared first, so it is destroyed last: the destructor holds it, and
-        with it the message thread, until every other member is gone. */
+    /** Declared first, so it is destroyed after every other member: the
+        destructor holds it, and with it the message thread, until they are
+        all gone. The base classes are destroyed after it. */
     HostCallGuard hostCallGuard;
 
 public:

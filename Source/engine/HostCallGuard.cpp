@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 ScopedMessageThreadLock::ScopedMessageThreadLock (int timeoutMs)
@@ -19,12 +20,22 @@ ScopedMessageThreadLock::ScopedMessageThreadLock (int timeoutMs)
     std::condition_variable settledSignal;
     bool settled = false;
 
-    std::thread watchdog ([&]
+    std::thread watchdog;
+    try
     {
-        std::unique_lock<std::mutex> l (m);
-        if (! settledSignal.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return settled; }))
-            lock.abort();
-    });
+        watchdog = std::thread ([&]
+        {
+            std::unique_lock<std::mutex> l (m);
+            if (! settledSignal.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return settled; }))
+                lock.abort();
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // Nothing could bound the wait (this may be a destructor, where a
+        // throw would end the host): go on as after a timeout.
+        return;
+    }
 
     locked = lock.tryEnter();
 

@@ -105,8 +105,8 @@ private:
 };
 
 //==============================================================================
-// Only this pop is inline: the sampler calls it for sixteen voices at every
-// output sample.
+// One sample at a time: the reference the block renderer (renderAdding) is
+// held to, bit for bit, in the tests; playback renders blocks.
 inline std::pair<float, float> SliceVoice::renderNextSample() noexcept
 {
     // A delayed start stays silent, and no envelope or fade moves meanwhile.
