@@ -5,6 +5,7 @@
 // each changed aspect is handed to the undo manager as one action after the
 // change is made, so a click joins the transaction its mouse press began.
 #include "DalkoEditorContent.h"
+#include "MarkerSnapping.h"
 
 #include "PluginProcessor.h"
 #include "engine/SliceEngine.h"
@@ -156,20 +157,13 @@ namespace
         // may come from another instance with a longer loop). Sorting and
         // scoring happen before processing is suspended, so the silent stretch
         // stays short.
+        const bool anyFits = std::any_of (clip.sliceStarts.begin(), clip.sliceStarts.end(),
+                                          [length] (int v) { return v >= 0 && v < length; });
         juce::Array<int> starts;
-        for (auto v : clip.sliceStarts)
-            if (v >= 0 && v < length)
-                starts.add (v);
-
         juce::Array<float> scores;
-        if (! starts.isEmpty())
+        if (anyFits)
         {
-            std::sort (starts.begin(), starts.end());
-            starts.removeRange ((int) (std::unique (starts.begin(), starts.end()) - starts.begin()), starts.size());
-
-            if (starts.getFirst() != 0)
-                starts.insert (0, 0);
-
+            starts = dkSliceStartsFromMarkers (clip.sliceStarts, length);
             scores = SliceEngine::computeSliceScores (source.buffer, starts, source.sampleRate);
         }
 
@@ -189,8 +183,7 @@ namespace
         }
 
         const int n = data->sliceStarts.size();
-        if (juce::jmax (n, 1) != scene.steps.size())
-            scene.steps = sliceOrder (n);
+        scene.steps = dkStepsAfterReslice (scene.steps, n);
 
         processor.suspendProcessing (false);
 
