@@ -21,6 +21,9 @@ namespace
     juce::MemoryBlock stateWithEverySettingAs (const juce::File& wav, const juce::String& text, bool withSceneSettings)
     {
         DalkoAudioProcessor p;
+        // A fresh bank shuffles patterns 2 to 12 from a clock-seeded generator;
+        // a fixed seed gives every run the same steps, and so the same output.
+        p.shuffleRng.seed (1);
         p.loadFile (wav, DalkoAudioProcessor::freshBank);
         juce::MemoryBlock block;
         p.getStateInformation (block);
