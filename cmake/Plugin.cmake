@@ -23,6 +23,8 @@ juce_add_plugin(Dalko
 file(GLOB_RECURSE DALKO_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/Source/*.cpp
     ${CMAKE_SOURCE_DIR}/Source/*.h)
+# The Standalone's entry point belongs to the app alone, not the shared code.
+list(FILTER DALKO_SOURCES EXCLUDE REGEX "/Source/standalone/")
 target_sources(Dalko PRIVATE ${DALKO_SOURCES})
 target_include_directories(Dalko PUBLIC ${CMAKE_SOURCE_DIR}/Source)
 
@@ -82,3 +84,10 @@ target_include_directories(DalkoForTests INTERFACE
     $<TARGET_PROPERTY:Dalko,INCLUDE_DIRECTORIES>)
 target_compile_definitions(DalkoForTests INTERFACE
     $<TARGET_PROPERTY:Dalko,COMPILE_DEFINITIONS>)
+
+# The Standalone starts JUCE's own application from a main() of ours, which
+# first makes sure an X11 display answers and says so on stderr if none does.
+find_package(X11 REQUIRED)
+target_sources(Dalko_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/Source/standalone/Main.cpp)
+target_compile_definitions(Dalko_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+target_link_libraries(Dalko_Standalone PRIVATE X11::X11)
