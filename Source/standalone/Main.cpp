@@ -20,14 +20,19 @@ int main (int argc, char* argv[])
     const bool isSet = fromEnvironment != nullptr && *fromEnvironment != '\0';
     const std::string name = isSet ? fromEnvironment : ":0.0";
 
-    if (Display* display = XOpenDisplay (name.c_str()))
+    // Two tries, as JUCE makes: a first open has been seen to fail now and then.
+    Display* display = XOpenDisplay (name.c_str());
+    if (display == nullptr)
+        display = XOpenDisplay (name.c_str());
+
+    if (display != nullptr)
     {
         XCloseDisplay (display);
     }
     else
     {
         if (isSet)
-            std::fprintf (stderr, "%s needs an X11 display to show its window, and could not open display \"%s\" (DISPLAY).\n",
+            std::fprintf (stderr, "%s needs an X11 display to show its window, and could not open display \"%s\" (set in DISPLAY).\n",
                           JucePlugin_Name, name.c_str());
         else
             std::fprintf (stderr, "%s needs an X11 display to show its window: DISPLAY is not set, and the default display \"%s\" could not be opened.\n",
