@@ -45,6 +45,11 @@ add_test(NAME LV2.Metadata
     COMMAND ${CMAKE_SOURCE_DIR}/tests/host/validate-lv2.sh
             "${DALKO_ARTEFACTS}/LV2/Dalko.lv2" "${DALKO_LV2_URI}")
 
+# The Standalone app where no X11 display answers: a message, not a crash.
+add_test(NAME Standalone.WithoutDisplay
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/standalone-without-display-test.sh
+            $<TARGET_FILE:Dalko_Standalone>)
+
 # The in-process engine rendering a saved state, for comparison with the
 # hosted bundles.
 add_executable(DalkoRenderTool

@@ -23,8 +23,22 @@ juce_add_plugin(Dalko
 file(GLOB_RECURSE DALKO_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/Source/*.cpp
     ${CMAKE_SOURCE_DIR}/Source/*.h)
+# The Standalone's entry point belongs to the app alone, not the shared code.
+list(FILTER DALKO_SOURCES EXCLUDE REGEX "/Source/standalone/")
 target_sources(Dalko PRIVATE ${DALKO_SOURCES})
 target_include_directories(Dalko PUBLIC ${CMAKE_SOURCE_DIR}/Source)
+
+set(DALKO_BINARY_DATA_DIR ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_DalkoBinaryData/JuceLibraryCode)
+
+# juce_add_binary_data writes juceaide's list of files at every configure, and
+# everything that embeds the data is rebuilt and relinked after it, even when
+# nothing changed. A list whose text is unchanged gets its old time back.
+set(DALKO_BINARY_DATA_LIST ${DALKO_BINARY_DATA_DIR}/input_file_list)
+set(DALKO_BINARY_DATA_LIST_KEPT ${CMAKE_CURRENT_BINARY_DIR}/binary-data-list-kept)
+if(EXISTS ${DALKO_BINARY_DATA_LIST})
+    # file(COPY) keeps the file's time.
+    file(COPY ${DALKO_BINARY_DATA_LIST} DESTINATION ${DALKO_BINARY_DATA_LIST_KEPT})
+endif()
 
 # The embedded typeface and logo, in this order (the table's order).
 juce_add_binary_data(DalkoBinaryData
@@ -34,12 +48,20 @@ juce_add_binary_data(DalkoBinaryData
         ${CMAKE_SOURCE_DIR}/Resources/Jost-500-Medium.ttf
         ${CMAKE_SOURCE_DIR}/Resources/pravik_logo.svg)
 
+if(EXISTS ${DALKO_BINARY_DATA_LIST_KEPT}/input_file_list)
+    file(READ ${DALKO_BINARY_DATA_LIST_KEPT}/input_file_list kept_list)
+    file(READ ${DALKO_BINARY_DATA_LIST} written_list)
+    if(kept_list STREQUAL written_list)
+        file(COPY ${DALKO_BINARY_DATA_LIST_KEPT}/input_file_list DESTINATION ${DALKO_BINARY_DATA_DIR})
+    endif()
+    file(REMOVE_RECURSE ${DALKO_BINARY_DATA_LIST_KEPT})
+endif()
+
 # Slice positions are saved in projects: no fused multiply-adds may move them.
 target_compile_options(Dalko PUBLIC -ffp-contract=off)
 
 # juceaide's rule depends on its list of files only: regenerate when a resource
 # itself changes, and make the file-name lookup safe for a null name.
-set(DALKO_BINARY_DATA_DIR ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_DalkoBinaryData/JuceLibraryCode)
 add_custom_command(OUTPUT ${DALKO_BINARY_DATA_DIR}/BinaryData1.cpp APPEND
     COMMAND ${CMAKE_COMMAND} -DBINARY_DATA_SOURCE=${DALKO_BINARY_DATA_DIR}/BinaryData1.cpp
             -P ${CMAKE_SOURCE_DIR}/cmake/PatchBinaryData.cmake
@@ -82,3 +104,10 @@ target_include_directories(DalkoForTests INTERFACE
     $<TARGET_PROPERTY:Dalko,INCLUDE_DIRECTORIES>)
 target_compile_definitions(DalkoForTests INTERFACE
     $<TARGET_PROPERTY:Dalko,COMPILE_DEFINITIONS>)
+
+# The Standalone starts JUCE's own application from a main() of ours, which
+# first makes sure an X11 display answers and says so on stderr if none does.
+find_package(X11 REQUIRED)
+target_sources(Dalko_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/Source/standalone/Main.cpp)
+target_compile_definitions(Dalko_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+target_link_libraries(Dalko_Standalone PRIVATE X11::X11)

@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
-source scripts/lib/ccache.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDALKO_BUILD_TESTS=OFF -DDALKO_BUILD_BENCH=OFF "${launcher[@]}"
+source scripts/lib/release.sh
+configure_release
 cmake --build build/release --target Dalko_VST3 Dalko_LV2 Dalko_Standalone -j "$(nproc)"
 
 artefacts=build/release/Dalko_artefacts/Release

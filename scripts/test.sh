@@ -8,10 +8,10 @@ cd "$(dirname "$0")/.."
 bash tests/scripts/install-deps-test.sh
 
 jobs=$(nproc)
-source scripts/lib/ccache.sh
+source scripts/lib/release.sh
 
 echo "== Release build and tests"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDALKO_BUILD_TESTS=ON -DDALKO_BUILD_BENCH=ON "${launcher[@]}"
+configure_release
 cmake --build build/release -j "$jobs"
 (cd build/release && xvfb-run -a ctest --output-on-failure -j "$jobs")
 
