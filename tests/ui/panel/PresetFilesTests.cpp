@@ -79,7 +79,11 @@ TEST_F (PresetStore, RefusedNamesSaveNothingAnywhere)
     const auto before = filesBelow (home);
 
     for (const auto* typed : { "../x", "../../x", "a/b", ".hidden", "", "   ", ".", "..", "a:b", "CON" })
-        EXPECT_EQ (PresetFiles::save (p, presetsDir, typed), "") << typed;
+    {
+        const auto result = PresetFiles::save (p, presetsDir, typed);
+        EXPECT_FALSE (result.wasSaved()) << typed;
+        EXPECT_EQ (result.status, PresetFiles::SaveResult::Status::refused) << typed;
+    }
 
     EXPECT_EQ (joined (filesBelow (home)), joined (before));
     EXPECT_FALSE (presetsDir.exists()) << "a refused name must not even create the folder";
@@ -114,7 +118,10 @@ TEST_F (PresetStore, SavedFileHasThePresetFormat)
     ASSERT_EQ (p.loadFile (loop, DalkoAudioProcessor::freshBank), 0);
     p.apvts.state.setProperty ("uiScale", 1.25, nullptr);
 
-    ASSERT_EQ (PresetFiles::save (p, presetsDir, " Kit "), "Kit");
+    const auto saved = PresetFiles::save (p, presetsDir, " Kit ");
+    ASSERT_TRUE (saved.wasSaved());
+    ASSERT_EQ (saved.name, "Kit");
+    EXPECT_EQ (saved.reason(), "");
     const auto file = presetFile ("Kit");
     ASSERT_TRUE (file.existsAsFile());
 
@@ -149,7 +156,7 @@ TEST_F (PresetStore, SavedFileHasThePresetFormat)
 
     // Plain values, not normalised.
     setPlain ("gain", -6.0f);
-    ASSERT_EQ (PresetFiles::save (p, presetsDir, "Kit"), "Kit");
+    ASSERT_TRUE (PresetFiles::save (p, presetsDir, "Kit").wasSaved());
     const auto again = juce::parseXML (file);
     ASSERT_NE (again, nullptr);
     EXPECT_FLOAT_EQ ((float) again->getChildByAttribute ("id", "gain")->getDoubleAttribute ("value"), -6.0f);
