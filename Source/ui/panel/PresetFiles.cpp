@@ -18,8 +18,9 @@ namespace
     const juce::Identifier samplePathId ("dalkoSamplePath");
 
     /** Unicode's format characters (general category Cf): invisible marks
-        that reorder (U+202E shows "evil\u202egnp.xml" as "evillmx.png"),
-        join or hide text, so a name could look like another one. */
+        that reorder, join or hide text, so that a name looks like another
+        (after U+202E the file "evil<U+202E>gnp.xml.xml" shows as
+        "evillmx.lmx.png"). */
     bool isFormatCharacter (juce::juce_wchar c)
     {
         struct Range { juce::juce_wchar first, last; };

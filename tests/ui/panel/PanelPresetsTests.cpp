@@ -200,6 +200,9 @@ TEST_F (PanelPresets, ARefusedOrUnwritableSaveLeavesTheBoxAndSaysWhy)
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     auto panel = openPanel();
     auto& view = panel->waveform;
+    // The first refresh hands the view its overview (which ends any banner):
+    // done before, as it is a moment after the editor opens.
+    DalkoEditorContentTestAccess::tick (*panel);
 
     const auto saveTyped = [&] (const juce::String& typed)
     {
