@@ -102,6 +102,44 @@ TEST (AudioCallback, TransportFallsBackTo120BpmStoppedAtBeatZero)
     }
 }
 
+// PLAY's free run steps at the host's tempo, never the loop's own, with
+// HOST SYNC on or off and with SEQ on or off; HOST SYNC only plays the
+// slices at the speed that tempo asks of them.
+TEST (AudioCallback, FreeRunStepsAtTheHostTempoAndHostSyncOnlyStretchesTheSlices)
+{
+    struct Case { const char* name; bool hostSync, seqOn; double speed; };
+    const Case cases[] = {
+        { "HOST SYNC off", false, true, 1.0 },
+        { "HOST SYNC on", true, true, 0.5 },
+        { "HOST SYNC off, SEQ off", false, false, 1.0 },
+        { "HOST SYNC on, SEQ off", true, false, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Session s;
+        installScene (s.p, 0, rampLoop (48000.0), sliceOrder (16));
+        s.p.scenes[0].pitchPreserve = false;
+        setParameter (s.p, "hostSync", c.hostSync ? 1.0f : 0.0f);
+        setParameter (s.p, "seqOn", c.seqOn ? 1.0f : 0.0f);
+
+        // The host, stopped, at half the loop's own tempo: a step lasts two.
+        s.host.playHead.bpm = exactTempo (48000.0) / 2.0;
+        s.p.freeRunRequest = true;
+        const auto out = s.host.render (3 * 2 * stepLength, { 512 });
+
+        for (int step = 0; step < 3; ++step)
+            for (const int into : { 200, 1000, 3000 })
+            {
+                const int at = step * 2 * stepLength + into;
+                const double position = step * stepLength + into * c.speed;
+                EXPECT_NEAR (out.getSample (0, at), (float) ((position + 1.0) / (16.0 * stepLength)), 1e-4f)
+                    << "step " << step << ", " << into << " samples in";
+            }
+    }
+}
+
 TEST (AudioCallback, PatternWithoutSampleIsSilentAndPausesVoices)
 {
     Session s;

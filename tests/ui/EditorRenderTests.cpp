@@ -123,13 +123,15 @@ TEST_P (EditorRender, HeaderGridStripAndFooterSitWhereThePaintingPutsThem)
     const auto numbers = theme.numbersFont (14.0f);
     const auto versionBaseline = (44.0f - numbers.getHeight()) * 0.5f + numbers.getAscent();
     juce::GlyphArrangement version;
-    version.addLineOfText (numbers, "v2026.11.260", titleEnd + 6.0f, versionBaseline);
+    version.addLineOfText (numbers, "v" JucePlugin_VersionString, titleEnd + 6.0f, versionBaseline);
     const auto versionInk = inkOf (version);
-    // (The preset list box, from x = 124 on, lies over the end of the text.)
+    // The whole text shows, clear of the preset list box from x = 124 on.
+    EXPECT_LT (versionInk.getRight(), 124.0f - tol);
     const auto versionArea = juce::Rectangle<float> (titleEnd + 1.0f, 0.0f, 123.0f - titleEnd, 44.0f) * s;
     const auto versionPixels = inPanelUnits (boundsOf (image, versionArea.toNearestInt(), dimInk()), s);
     ASSERT_FALSE (versionPixels.isEmpty());
     EXPECT_NEAR (versionPixels.getX(), versionInk.getX(), tol);
+    EXPECT_NEAR (versionPixels.getRight(), versionInk.getRight(), tol);
     EXPECT_NEAR (versionPixels.getBottom(), versionBaseline, tol);
     EXPECT_NEAR (versionPixels.getY(), versionInk.getY(), tol);
 

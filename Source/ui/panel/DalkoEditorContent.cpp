@@ -52,6 +52,7 @@ DalkoEditorContent::DalkoEditorContent (DalkoAudioProcessor& processorToUse)
     // button exists, as the control table has it.
     addAndMakeVisible (waveform);
     waveform.onFileDropped = [this] (const juce::File& file) { handleFileDropped (file); };
+    waveform.setAcceptedFileTypes (audioFilePattern());
     waveform.onSlicesEdited = [this] (const juce::Array<int>& markers) { handleSlicesEdited (markers); };
     waveform.onRelocate = [this] { handleRelocate(); };
 

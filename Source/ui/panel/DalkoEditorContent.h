@@ -211,6 +211,9 @@ private:
 
     //==============================================================================
     // Loading files and the default folder (FileFlows.cpp)
+    /** The loop files the loader reads, as wildcards ("*.wav;*.bwf;..."):
+        the patterns of the choosers and of the waveform's drop test. */
+    juce::String audioFilePattern() const;
     juce::File defaultLoadStartDir() const;
     void handleLoadClicked();
     void showLoadFolderMenu();

@@ -10,8 +10,6 @@
 
 namespace
 {
-    constexpr const char* audioFilePattern = "*.wav;*.aif;*.aiff;*.flac";
-
     constexpr int fileFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     constexpr int folderFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
 
@@ -19,6 +17,12 @@ namespace
     {
         return keepPatterns ? DalkoAudioProcessor::keepPatterns : DalkoAudioProcessor::freshBank;
     }
+}
+
+juce::String DalkoEditorContent::audioFilePattern() const
+{
+    // Whatever the loader's formats read, so that nothing it reads is hidden.
+    return processor.formatManager.getWildcardForAllFormats();
 }
 
 juce::File DalkoEditorContent::defaultLoadStartDir() const
@@ -67,7 +71,7 @@ void DalkoEditorContent::handleLoadFolderMenuResult (int result)
 void DalkoEditorContent::launchSampleChooser (const juce::String& title, bool keepPatterns)
 {
     launchChooser (fileChooser, fileChooserLaunches,
-                   std::make_unique<juce::FileChooser> (title, defaultLoadStartDir(), audioFilePattern, true, false, nullptr),
+                   std::make_unique<juce::FileChooser> (title, defaultLoadStartDir(), audioFilePattern(), true, false, nullptr),
                    fileFlags,
                    [this, keepPatterns] (const juce::File& chosen)
                    {

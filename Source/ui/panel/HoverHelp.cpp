@@ -23,19 +23,23 @@ namespace
 
 void DalkoEditorContent::setupHelpText()
 {
-    const std::pair<const juce::Component*, const char*> entries[] = {
+    // LOAD names every type the loader reads, as the choosers offer them.
+    const auto loadHelp = "Load a drum loop from disk ("
+                        + audioFilePattern().removeCharacters ("*").replace (";", " / ") + ").";
+
+    const std::pair<const juce::Component*, juce::String> entries[] = {
         { &patternsLabel,   "PATTERNS - twelve independently triggerable slice sequences, playable live over MIDI 36-47 or from the pads below." },
-        { &presetBox,       "Load a saved preset - click to open the list. Presets store parameter values only, not the loaded sample or pattern bank." },
+        { &presetBox,       "Load a saved preset - click to open the list. Presets store the parameters, all twelve patterns with their settings and slices, and the loop's path." },
         { &saveButton,      "Save the current settings as a preset." },
         { &deleteButton,    "Delete the selected preset." },
-        { &tempoLabel,      "Host tempo, read live - also shown is the loop's own derived tempo once a file is loaded." },
+        { &tempoLabel,      "Host tempo, read live - the tempo every pattern steps at, PLAY's free run included." },
         { &helpButton,      "Toggle hover-help - while active, hovering any control shows a description here." },
-        { &undoButton,      "Undo the last edit (in-plugin - independent of host undo, so it also covers preset loads). Parameter values only - it does not undo slice edits or pattern changes." },
+        { &undoButton,      "Undo the last edit (in-plugin - independent of host undo, so it also covers preset loads). Covers knob moves, marker edits, pastes, clears, shuffles and pad changes." },
         { &redoButton,      "Redo the last undone edit." },
         { &waveform,        "The loaded loop, sliced. Drag a marker to move a slice; double-click a marker to delete it; double-click empty space to add a new cut. Drop an audio file anywhere on this view to load it." },
-        { &loadButton,      "Load a drum loop from disk (.wav / .aif / .aiff / .flac)." },
+        { &loadButton,      loadHelp },
         { &auditionButton,  "Audition the raw, unaltered loaded file." },
-        { &playButton,      "Free-run audition - plays the active pattern, sliced and stretched, looping at the loop's own tempo, independent of the host transport. Yields to the host at the next loop cycle if the transport starts." },
+        { &playButton,      "Free-run audition - plays the active pattern, sliced, looping at the host's tempo (HOST SYNC stretches the slices to it), independent of the host transport. With SEQ on, yields to the host at the next loop cycle if the transport starts." },
         { &fileLabel,       "The loaded file's name and its current slice count." },
         { &playModeButton,  "MODE - LATCH: pattern pads select the active pattern, played back phase-locked to the bar. GATE: pattern pads (36-47) are a hard on/off gate - note-on starts the pattern from step 0 at the note, note-off cuts it." },
         { &playModeLabel,   "MODE - LATCH or GATE (see the toggle button)." },
@@ -43,8 +47,8 @@ void DalkoEditorContent::setupHelpText()
         { &editScopeLabel,  "EDIT - PER PAD or GLOBAL scope (see the toggle button)." },
         { &gainKnob,        "GAIN - output level trim, in dB." },
         { &gainLabel,       "GAIN - output level trim, in dB." },
-        { &pitchKnob,       "PITCH - global pitch shift applied to every slice, in semitones." },
-        { &pitchLabel,      "PITCH - global pitch shift applied to every slice, in semitones." },
+        { &pitchKnob,       "PITCH - pitch shift applied to every slice of the pattern, in semitones." },
+        { &pitchLabel,      "PITCH - pitch shift applied to every slice of the pattern, in semitones." },
         { &attackKnob,      "ATTACK - fade-in time at the start of each triggered slice." },
         { &attackLabel,     "ATTACK - fade-in time at the start of each triggered slice." },
         { &releaseKnob,     "RELEASE - fade-out time as a slice ends or is cut off by the next trigger." },
@@ -65,8 +69,8 @@ void DalkoEditorContent::setupHelpText()
         { &reverseButton,   "REVERSE - play every slice backward." },
         { &hostSyncButton,  "HOST SYNC - lock the loop's playback tempo to the host, instead of its own derived BPM." },
         { &shuffleButton,   "SHUFFLE - reorders the current pattern's slices into a new arrangement. Locked pads are left untouched." },
-        { &randomizeButton, "RANDOMIZE - generates a fresh musical arrangement across the unlocked pads, weighting bassier slices toward strong beats." },
-        { &seqButton,       "SEQ - when on, the active pattern plays back automatically in time; when off, only MIDI-triggered slices sound." },
+        { &randomizeButton, "RANDOMIZE - generates a fresh random arrangement of the active pattern, with rests and repeats. Locked pads are left untouched." },
+        { &seqButton,       "SEQ - when on, the active pattern plays back automatically in time; when off, only MIDI-triggered slices and PLAY's free run sound." },
     };
 
     for (const auto& [control, text] : entries)

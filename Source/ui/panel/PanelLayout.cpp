@@ -16,7 +16,12 @@ namespace
     constexpr float logoTop = 8.7f;
     constexpr float logoRightMargin = 12.0f;
 
-    const juce::String versionText { "v2026.11.260" };
+   #ifndef JucePlugin_VersionString
+    #define JucePlugin_VersionString "0.0.0"
+   #endif
+
+    // The project's own version, as the bundles carry it.
+    const juce::String versionText { "v" JucePlugin_VersionString };
     const juce::String footerText { "PATTERN TRIGGERS  MIDI 36-47   |   SLICE TRIGGERS  MIDI 48+" };
 
     /** Width of the glyph bounds of one line of text, whitespace included. */

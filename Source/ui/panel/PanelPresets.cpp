@@ -51,13 +51,18 @@ void DalkoEditorContent::doSavePreset()
         if (panel == nullptr || result != 1)
             return;
 
-        const auto name = PresetFiles::save (panel->processor, panel->presetManager.getPresetsDir(), typed);
-        if (name.isEmpty())
+        const auto saved = PresetFiles::save (panel->processor, panel->presetManager.getPresetsDir(), typed);
+
+        // The box names only a preset that exists; otherwise the panel says why.
+        if (! saved.wasSaved())
+        {
+            panel->waveform.showBanner ("PRESET NOT SAVED", saved.reason());
             return;
+        }
 
         // Shown as the current entry without being loaded again.
         panel->refreshPresetList();
-        panel->presetBox.setText (name, juce::dontSendNotification);
+        panel->presetBox.setText (saved.name, juce::dontSendNotification);
     }), false);
 
     if (auto* editor = dialog->getTextEditor ("name"))

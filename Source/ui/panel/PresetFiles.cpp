@@ -17,22 +17,46 @@ namespace
     const juce::Identifier patternsId ("dalkoPatterns");
     const juce::Identifier samplePathId ("dalkoSamplePath");
 
-    bool isForbiddenCharacter (juce::juce_wchar c)
+    /** Unicode's format characters (general category Cf): invisible marks
+        that reorder, join or hide text, so that a name looks like another
+        (after U+202E the file "evil<U+202E>gnp.xml.xml" shows as
+        "evillmx.lmx.png"). */
+    bool isFormatCharacter (juce::juce_wchar c)
     {
-        return c < 32 || juce::String ("<>:\"/\\|?*").containsChar (c);
+        struct Range { juce::juce_wchar first, last; };
+        static constexpr Range ranges[] = {
+            { 0x00ad, 0x00ad }, { 0x0600, 0x0605 }, { 0x061c, 0x061c }, { 0x06dd, 0x06dd },
+            { 0x070f, 0x070f }, { 0x0890, 0x0891 }, { 0x08e2, 0x08e2 }, { 0x180e, 0x180e },
+            { 0x200b, 0x200f }, { 0x202a, 0x202e }, { 0x2060, 0x2064 }, { 0x2066, 0x206f },
+            { 0xfeff, 0xfeff }, { 0xfff9, 0xfffb }, { 0x110bd, 0x110bd }, { 0x110cd, 0x110cd },
+            { 0x13430, 0x1343f }, { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a }, { 0xe0001, 0xe0001 },
+            { 0xe0020, 0xe007f },
+        };
+
+        for (const auto& r : ranges)
+            if (c >= r.first && c <= r.last)
+                return true;
+
+        return false;
     }
 
-    /** CON, PRN, AUX, NUL, COM1..9 and LPT1..9 are devices on Windows,
-        whatever extension follows them. */
+    bool isForbiddenCharacter (juce::juce_wchar c)
+    {
+        return c < 32 || juce::String ("<>:\"/\\|?*").containsChar (c) || isFormatCharacter (c);
+    }
+
+    /** CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1..9 and LPT1..9 (also with
+        the superscript digits 1 to 3) are devices on Windows, whatever
+        extension follows them. */
     bool isWindowsDeviceName (const juce::String& name)
     {
         const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
-        if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
             return true;
 
-        return stem.length() == 4
-            && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
-            && stem[3] >= '1' && stem[3] <= '9';
+        const auto digit = stem[3];
+        const bool deviceDigit = (digit >= '1' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3;
+        return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT")) && deviceDigit;
     }
 
     /** At most maxFileBytes + 1 bytes, so a file that grows, or one whose size
@@ -118,18 +142,30 @@ bool PresetFiles::isRegularFile (const juce::File& file)
    #endif
 }
 
-juce::String PresetFiles::acceptedName (const juce::String& typedName)
+PresetFiles::NameProblem PresetFiles::problemOf (const juce::String& name)
 {
-    const auto name = typedName.trim();
+    if (name.isEmpty())
+        return NameProblem::blank;
 
-    if (name.isEmpty() || name.startsWithChar ('.') || isWindowsDeviceName (name))
-        return {};
+    if (name.startsWithChar ('.') || isWindowsDeviceName (name))
+        return NameProblem::notAllowed;
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
         if (isForbiddenCharacter (*p))
-            return {};
+            return NameProblem::notAllowed;
 
-    return name;
+    // XmlElement::writeTo writes a temporary file beside the preset first.
+    const auto bytes = (int) (name + ".xml").getNumBytesAsUTF8();
+    if (bytes + temporarySuffixBytes > maxFileNameBytes)
+        return NameProblem::tooLong;
+
+    return NameProblem::none;
+}
+
+juce::String PresetFiles::acceptedName (const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+    return problemOf (name) == NameProblem::none ? name : juce::String();
 }
 
 juce::File PresetFiles::fileFor (const juce::File& folder, const juce::String& name)
@@ -211,10 +247,22 @@ bool PresetFiles::writeFile (const juce::File& folder, const juce::String& name,
     if (file == juce::File())
         return false;
 
-    folder.createDirectory();
+    // The folders this save makes, innermost first, to take away again
+    // when nothing could be written into them.
+    juce::Array<juce::File> made;
+    for (auto f = folder; ! f.exists() && f.getParentDirectory() != f; f = f.getParentDirectory())
+        made.add (f);
 
     const auto xml = tree.createXml();
-    return xml != nullptr && xml->writeTo (file, {});
+    const bool written = folder.createDirectory().wasOk() && folder.isDirectory()
+                      && xml != nullptr && xml->writeTo (file, {});
+
+    if (! written)
+        for (const auto& f : made)
+            if (f.isDirectory())
+                f.deleteFile();   // only while empty: it is a plain rmdir
+
+    return written;
 }
 
 void PresetFiles::remove (const juce::File& folder, const juce::String& name)
@@ -224,10 +272,36 @@ void PresetFiles::remove (const juce::File& folder, const juce::String& name)
         file.deleteFile();
 }
 
-juce::String PresetFiles::save (DalkoAudioProcessor& processor, const juce::File& folder, const juce::String& typedName)
+juce::String PresetFiles::SaveResult::reason() const
 {
-    const auto name = acceptedName (typedName);
-    if (name.isNotEmpty())
-        writeFile (folder, name, makePresetTree (processor));
-    return name;
+    switch (status)
+    {
+        case Status::saved:      return {};
+        case Status::notWritten: return "could not write " + name;
+        case Status::refused:    break;
+    }
+
+    switch (problem)
+    {
+        case NameProblem::blank:   return "no name given";
+        case NameProblem::tooLong: return "name too long";
+        case NameProblem::notAllowed:
+        case NameProblem::none:    break;
+    }
+
+    return "name not allowed";
+}
+
+PresetFiles::SaveResult PresetFiles::save (DalkoAudioProcessor& processor, const juce::File& folder, const juce::String& typedName)
+{
+    SaveResult result;
+    result.name = typedName.trim();
+    result.problem = problemOf (result.name);
+
+    if (result.problem != NameProblem::none)
+        return result;
+
+    result.status = writeFile (folder, result.name, makePresetTree (processor)) ? SaveResult::Status::saved
+                                                                                 : SaveResult::Status::notWritten;
+    return result;
 }

@@ -28,13 +28,36 @@ namespace PresetFiles
     constexpr int maxEntities = 256;      ///< every '&' of the text
     constexpr int maxSamplePathLength = 4096;
 
+    /** The longest file name the systems we run on take, in bytes of UTF-8. */
+    constexpr int maxFileNameBytes = 255;
+
+    /** What JUCE's TemporaryFile adds to a name while the file is written:
+        "_temp" and up to eight hex digits, before the extension. */
+    constexpr int temporarySuffixBytes = 13;
+
+    /** Why a typed name cannot be a preset's. */
+    enum class NameProblem
+    {
+        none,
+        blank,       ///< empty or white space only
+        notAllowed,  ///< a character, a leading dot or a device name (see acceptedName)
+        tooLong      ///< "<name>.xml" would not fit while it is written
+    };
+
+    /** The problem of a name already trimmed; none when it may be saved. */
+    NameProblem problemOf (const juce::String& trimmedName);
+
     /** The name a typed name is saved under: trimmed of white space at both
         ends. Empty when it cannot be one file directly inside the presets
         folder on Linux, macOS and Windows alike: empty or blank, starting with
         a dot (so also "." and ".."), holding a path separator or a character
         one of those systems forbids in file names (< > : " / \ | ? * and the
-        control characters), or a name Windows reserves for a device (CON,
-        PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, alone or before a dot). */
+        control characters), a Unicode format character (the invisible ones
+        that reorder or hide text, such as U+202E), a name Windows reserves
+        for a device (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1..COM9 and
+        LPT1..LPT9 with the superscripts 1 to 3 too, alone or before a dot),
+        or so long that "<name>.xml" plus the temporary suffix would exceed
+        maxFileNameBytes. */
     juce::String acceptedName (const juce::String& typedName);
 
     /** True for a regular file (following links): not a folder, FIFO,
@@ -71,14 +94,30 @@ namespace PresetFiles
 
     /** Writes tree as XML (JUCE's default text format) to folder/<name>.xml,
         replacing a file of that name as a whole; creates the folder first.
-        False when nothing could be written. */
+        False when nothing could be written; folders it created for it are
+        then removed again. */
     bool writeFile (const juce::File& folder, const juce::String& name, const juce::ValueTree& tree);
 
     /** DEL's work: deletes folder/<name>.xml when it is a file there. */
     void remove (const juce::File& folder, const juce::String& name);
 
-    /** The save dialog's work: the accepted name of typedName (empty: nothing
-        is saved) after writing the processor's preset under it. A failed
-        write still returns the name, as the list box shows it either way. */
-    juce::String save (DalkoAudioProcessor& processor, const juce::File& folder, const juce::String& typedName);
+    /** What a save did: the preset written under name, or why nothing was. */
+    struct SaveResult
+    {
+        enum class Status { saved, refused, notWritten };
+
+        Status status = Status::refused;
+        juce::String name;        ///< the trimmed name, saved or tried
+        NameProblem problem = NameProblem::none;   ///< for refused
+
+        bool wasSaved() const noexcept { return status == Status::saved; }
+
+        /** The reason as the panel's message line gives it; empty when saved. */
+        juce::String reason() const;
+    };
+
+    /** The save dialog's work: writes the processor's preset under the
+        accepted name of typedName. Nothing is written, and no folder is left
+        behind, when the name is refused or the file could not be written. */
+    SaveResult save (DalkoAudioProcessor& processor, const juce::File& folder, const juce::String& typedName);
 }

@@ -18,14 +18,6 @@ namespace
     constexpr float gapPixels = 4.0f;     // closest two markers may come, in pixels
     constexpr int bannerMillis = 3000;
 
-    bool hasAcceptedExtension (const juce::String& path)
-    {
-        for (auto* ext : { ".wav", ".aif", ".aiff", ".flac" })
-            if (path.endsWithIgnoreCase (ext))
-                return true;
-
-        return false;
-    }
 }
 
 WaveformDisplay::WaveformDisplay()
@@ -51,7 +43,7 @@ void WaveformDisplay::setWaveform (juce::Array<float> newPeaks, juce::Array<int>
     peaks = std::move (newPeaks);
     markers = std::move (newMarkers);
     lengthInSamples = juce::jmax (length, 1);
-    showUnsupported = false;
+    showMessage = false;
     stopTimer();
     repaint();
 }
@@ -77,10 +69,27 @@ void WaveformDisplay::setActiveSlice (int sliceIndex)
     repaint();
 }
 
+void WaveformDisplay::setAcceptedFileTypes (const juce::String& wildcards)
+{
+    acceptedExtensions.clear();
+    for (auto pattern : juce::StringArray::fromTokens (wildcards, ";", {}))
+    {
+        pattern = pattern.trim().trimCharactersAtStart ("*");
+        if (pattern.startsWithChar ('.') && pattern.length() > 1)
+            acceptedExtensions.addIfNotAlreadyThere (pattern, true);
+    }
+}
+
 void WaveformDisplay::showUnsupportedFile (const juce::String& fileName)
 {
-    rejectedFileName = fileName;
-    showUnsupported = true;
+    showBanner ("UNSUPPORTED FILE FORMAT", fileName);
+}
+
+void WaveformDisplay::showBanner (const juce::String& title, const juce::String& detail)
+{
+    messageTitle = title;
+    messageDetail = detail;
+    showMessage = true;
     startTimer (bannerMillis);
     repaint();
 }
@@ -93,7 +102,7 @@ bool WaveformDisplay::isAbletonLiveHost()
 
 void WaveformDisplay::timerCallback()
 {
-    showUnsupported = false;
+    showMessage = false;
     stopTimer();
     repaint();
 }
@@ -249,8 +258,9 @@ bool WaveformDisplay::isInterestedInFileDrag (const juce::StringArray& files)
         return false;
 
     for (auto& path : files)
-        if (hasAcceptedExtension (path))
-            return true;
+        for (auto& extension : acceptedExtensions)
+            if (path.endsWithIgnoreCase (extension))
+                return true;
 
     return false;
 }
@@ -385,7 +395,7 @@ void WaveformDisplay::paint (juce::Graphics& g)
         }
     }
 
-    if (showUnsupported)
+    if (showMessage)
     {
         const auto bh = juce::jmin (h, 0.34f * h);
         const auto y0 = h - bh;
@@ -397,10 +407,10 @@ void WaveformDisplay::paint (juce::Graphics& g)
 
         g.setColour (dalkoSpark);
         g.setFont (dkWidgetFont (11.0f, juce::Font::bold));
-        g.drawText ("UNSUPPORTED FILE FORMAT", juce::Rectangle<float> (0.0f, y0, w, bh / 2.0f), centred, false);
+        g.drawText (messageTitle, juce::Rectangle<float> (0.0f, y0, w, bh / 2.0f), centred, false);
 
         g.setColour (dalkoDim);
         g.setFont (dkWidgetFont (9.0f, juce::Font::plain));
-        g.drawText (rejectedFileName, juce::Rectangle<float> (0.0f, y0 + bh / 2.0f, w, bh / 2.0f), centred, false);
+        g.drawText (messageDetail, juce::Rectangle<float> (0.0f, y0 + bh / 2.0f, w, bh / 2.0f), centred, false);
     }
 }

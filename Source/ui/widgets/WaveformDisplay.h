@@ -8,7 +8,8 @@
     per slice start and the last played slice highlighted. The user moves,
     adds and deletes markers with the mouse and drops audio files on it; it
     also shows the empty hint, the missing-file state with its
-    RELOCATE/REPLACE button and a 3-second banner after an unreadable file.
+    RELOCATE/REPLACE button and a 3-second banner after an unreadable file (or another message
+    of the panel's).
 
     Knows nothing of the engine: the owner feeds it through the four set/show
     operations and hears back through the callback members.
@@ -31,17 +32,25 @@ public:
     std::function<void()> onRelocate;
 
     /** Takes over a new overview: (min, max) pairs, slice starts in samples
-        and the loop length. Also ends the unsupported-file banner. */
+        and the loop length. Also ends the banner. */
     void setWaveform (juce::Array<float> newPeaks, juce::Array<int> newMarkers, int length);
 
     /** Shows or hides the missing-file state with the remembered name. */
     void setMissingState (bool missing, const juce::String& fileName);
+
+    /** The file types a drag may bring, as wildcards ("*.wav;*.ogg"), each
+        matched at the end of a path ignoring case. None until set. */
+    void setAcceptedFileTypes (const juce::String& wildcards);
 
     /** Highlights a slice (-1 for none). */
     void setActiveSlice (int sliceIndex);
 
     /** Shows the "UNSUPPORTED FILE FORMAT" banner with the file's name for 3 s. */
     void showUnsupportedFile (const juce::String& fileName);
+
+    /** Shows the banner with a title of the panel's own and a detail line
+        for 3 s, replacing any banner shown now. */
+    void showBanner (const juce::String& title, const juce::String& detail);
 
     /** True inside Ableton Live, which gets a LOAD hint instead of drops.
         Worked out once per process. */
@@ -82,8 +91,9 @@ private:
     bool showMissing = false;
     juce::String missingFileName;
     juce::TextButton relocateButton { "RELOCATE/REPLACE" };
-    bool showUnsupported = false;
-    juce::String rejectedFileName;
+    juce::StringArray acceptedExtensions;   ///< ".wav" and the like
+    bool showMessage = false;
+    juce::String messageTitle, messageDetail;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)
 };

@@ -34,6 +34,56 @@ namespace
     }
 }
 
+// Both choosers list every type the loader reads, Ogg Vorbis too, and an
+// .ogg loop chosen in them loads.
+TEST (PanelFlowRealChooser, LoadAndRelocateOfferEveryTypeTheLoaderReadsAndLoadAnOggLoop)
+{
+    TempFolder folder;
+    const auto ogg = writeOggBeatLoop (folder, "break.ogg");
+    EditorRig rig;
+    auto& p = rig.processor;
+    p.setDefaultLoadDir (folder.folder.getFullPathName());
+    const juce::ScopeGuard forget { [&p] { p.setDefaultLoadDir ({}); } };
+
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the platform's dialog is another process";
+
+    for (const bool relocate : { false, true })
+    {
+        SCOPED_TRACE (relocate ? "relocate" : "LOAD");
+        if (relocate)
+        {
+            ASSERT_EQ (p.loadFile (folder.file ("gone.wav"), DalkoAudioProcessor::keepPatterns), 2);
+            rig.tick();
+            rig.panel().waveform.onRelocate();
+        }
+        else
+        {
+            rig.panel().loadButton.onClick();
+        }
+
+        auto* dialog = openDialog();
+        ASSERT_NE (dialog, nullptr);
+        auto* browser = findInside<juce::FileBrowserComponent> (*dialog);
+        ASSERT_NE (browser, nullptr);
+
+        for (const auto* name : { "a.wav", "a.bwf", "a.aif", "a.AIFF", "a.flac", "a.ogg", "a.OGG" })
+            EXPECT_TRUE (browser->isFileSuitable (folder.file (name))) << name;
+        for (const auto* name : { "a.mp3", "a.txt", "ogg" })
+            EXPECT_FALSE (browser->isFileSuitable (folder.file (name))) << name;
+
+        browser->setFileName (ogg.getFileName());
+        auto* open = buttonInside (*dialog, "Open");
+        ASSERT_NE (open, nullptr);
+        open->triggerClick();
+        ASSERT_TRUE (runUntil ([&] { return p.sampleFileName == "break.ogg" && ! p.sampleMissing.load(); }));
+        EXPECT_EQ (p.sampleFilePath, ogg.getFullPathName());
+        ASSERT_NE (p.scenes[0].sample, nullptr);
+        EXPECT_NEAR (p.scenes[0].sample->source->buffer.getNumSamples(), 88200, 2048);
+        EXPECT_EQ (openDialog(), nullptr);
+    }
+}
+
 TEST (PanelFlowRealChooser, LoadOpensADialogInTheDefaultFolderThatCanBeDismissedAnsweredOrClosedWithTheEditor)
 {
     TempFolder folder;

@@ -102,6 +102,32 @@ TEST_F (PanelFlowFiles, ALoopDroppedOnTheWaveformShowsAfterOneTickAndItsMarkersE
     EXPECT_EQ (markerColumnsShown (render (view)), markerColumnsShown (shown)) << "the view shows the slices undone";
 }
 
+// The windowing system's drag of an .ogg loop: the waveform takes it and the
+// loop loads, as a WAV does.
+TEST_F (PanelFlowFiles, AnOggLoopDroppedOnTheWaveformLoads)
+{
+    const auto ogg = writeOggBeatLoop (folder, "break.ogg");
+    auto& editor = *rig.editor;
+    showWithoutOpenGL (editor);
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    juce::ComponentPeer::DragInfo drag;
+    drag.files = { ogg.getFullPathName() };
+    drag.position = inEditor (editor, view, view.getLocalBounds().getCentre().toFloat()).roundToInt();
+    EXPECT_TRUE (peer->handleDragMove (drag)) << "the waveform takes Ogg Vorbis";
+    EXPECT_TRUE (peer->handleDragDrop (drag));
+    ASSERT_TRUE (runUntil ([&] { return p.sampleFileName == "break.ogg"; }));
+
+    EXPECT_FALSE (p.sampleMissing.load());
+    ASSERT_NE (p.scenes[0].sample, nullptr);
+    EXPECT_NEAR (p.scenes[0].sample->source->buffer.getNumSamples(), 88200, 2048);
+    rig.tick();
+    EXPECT_TRUE (panel.fileLabel.getText().startsWith ("break.ogg   |   ")) << panel.fileLabel.getText();
+    EXPECT_FALSE (WidgetTestProbe::timerRunning (view)) << "no banner";
+    editor.removeFromDesktop();
+}
+
 TEST_F (PanelFlowFiles, AnUnreadableFileRaisesTheBannerWithItsNameAndChangesNothing)
 {
     view.onFileDropped (beat);

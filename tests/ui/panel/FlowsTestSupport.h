@@ -182,6 +182,14 @@ namespace dalko::test
         return file;
     }
 
+    /** The same beat loop as Ogg Vorbis, through JUCE's own encoder. */
+    inline juce::File writeOggBeatLoop (const TempFolder& folder, const juce::String& name)
+    {
+        auto file = folder.file (name);
+        EXPECT_TRUE (writeAudio<juce::OggVorbisAudioFormat> (file, 1, 88200, 44100.0, 16, clickTrain (22050)));
+        return file;
+    }
+
     /** A file named like audio that holds text. */
     inline juce::File writeTextAsWav (const TempFolder& folder, const juce::String& name)
     {

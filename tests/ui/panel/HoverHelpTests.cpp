@@ -83,17 +83,17 @@ TEST_F (PanelHelp, EveryControlShowsItsOwnText)
     auto& q = panel;
     const std::vector<std::pair<juce::Component*, juce::String>> table = {
         { &q.patternsLabel,   "PATTERNS - twelve independently triggerable slice sequences, playable live over MIDI 36-47 or from the pads below." },
-        { &q.presetBox,       "Load a saved preset - click to open the list. Presets store parameter values only, not the loaded sample or pattern bank." },
+        { &q.presetBox,       "Load a saved preset - click to open the list. Presets store the parameters, all twelve patterns with their settings and slices, and the loop's path." },
         { &q.saveButton,      "Save the current settings as a preset." },
         { &q.deleteButton,    "Delete the selected preset." },
-        { &q.tempoLabel,      "Host tempo, read live - also shown is the loop's own derived tempo once a file is loaded." },
+        { &q.tempoLabel,      "Host tempo, read live - the tempo every pattern steps at, PLAY's free run included." },
         { &q.helpButton,      "Toggle hover-help - while active, hovering any control shows a description here." },
-        { &q.undoButton,      "Undo the last edit (in-plugin - independent of host undo, so it also covers preset loads). Parameter values only - it does not undo slice edits or pattern changes." },
+        { &q.undoButton,      "Undo the last edit (in-plugin - independent of host undo, so it also covers preset loads). Covers knob moves, marker edits, pastes, clears, shuffles and pad changes." },
         { &q.redoButton,      "Redo the last undone edit." },
         { &q.waveform,        "The loaded loop, sliced. Drag a marker to move a slice; double-click a marker to delete it; double-click empty space to add a new cut. Drop an audio file anywhere on this view to load it." },
-        { &q.loadButton,      "Load a drum loop from disk (.wav / .aif / .aiff / .flac)." },
+        { &q.loadButton,      "Load a drum loop from disk (.wav / .bwf / .aiff / .aif / .flac / .ogg)." },
         { &q.auditionButton,  "Audition the raw, unaltered loaded file." },
-        { &q.playButton,      "Free-run audition - plays the active pattern, sliced and stretched, looping at the loop's own tempo, independent of the host transport. Yields to the host at the next loop cycle if the transport starts." },
+        { &q.playButton,      "Free-run audition - plays the active pattern, sliced, looping at the host's tempo (HOST SYNC stretches the slices to it), independent of the host transport. With SEQ on, yields to the host at the next loop cycle if the transport starts." },
         { &q.fileLabel,       "The loaded file's name and its current slice count." },
         { &q.playModeButton,  "MODE - LATCH: pattern pads select the active pattern, played back phase-locked to the bar. GATE: pattern pads (36-47) are a hard on/off gate - note-on starts the pattern from step 0 at the note, note-off cuts it." },
         { &q.playModeLabel,   "MODE - LATCH or GATE (see the toggle button)." },
@@ -101,8 +101,8 @@ TEST_F (PanelHelp, EveryControlShowsItsOwnText)
         { &q.editScopeLabel,  "EDIT - PER PAD or GLOBAL scope (see the toggle button)." },
         { &q.gainKnob,        "GAIN - output level trim, in dB." },
         { &q.gainLabel,       "GAIN - output level trim, in dB." },
-        { &q.pitchKnob,       "PITCH - global pitch shift applied to every slice, in semitones." },
-        { &q.pitchLabel,      "PITCH - global pitch shift applied to every slice, in semitones." },
+        { &q.pitchKnob,       "PITCH - pitch shift applied to every slice of the pattern, in semitones." },
+        { &q.pitchLabel,      "PITCH - pitch shift applied to every slice of the pattern, in semitones." },
         { &q.attackKnob,      "ATTACK - fade-in time at the start of each triggered slice." },
         { &q.attackLabel,     "ATTACK - fade-in time at the start of each triggered slice." },
         { &q.releaseKnob,     "RELEASE - fade-out time as a slice ends or is cut off by the next trigger." },
@@ -123,8 +123,8 @@ TEST_F (PanelHelp, EveryControlShowsItsOwnText)
         { &q.reverseButton,   "REVERSE - play every slice backward." },
         { &q.hostSyncButton,  "HOST SYNC - lock the loop's playback tempo to the host, instead of its own derived BPM." },
         { &q.shuffleButton,   "SHUFFLE - reorders the current pattern's slices into a new arrangement. Locked pads are left untouched." },
-        { &q.randomizeButton, "RANDOMIZE - generates a fresh musical arrangement across the unlocked pads, weighting bassier slices toward strong beats." },
-        { &q.seqButton,       "SEQ - when on, the active pattern plays back automatically in time; when off, only MIDI-triggered slices sound." },
+        { &q.randomizeButton, "RANDOMIZE - generates a fresh random arrangement of the active pattern, with rests and repeats. Locked pads are left untouched." },
+        { &q.seqButton,       "SEQ - when on, the active pattern plays back automatically in time; when off, only MIDI-triggered slices and PLAY's free run sound." },
     };
     ASSERT_EQ (table.size(), 43u);
 
@@ -333,7 +333,7 @@ TEST_F (PanelHelp, PointerEventsFromNestedChildrenReachTheHelp)
     const auto knob = panel.pitchKnob.getBounds().getCentre().toFloat();
 
     mouse.move (knob);
-    EXPECT_EQ (shownText(), "PITCH - global pitch shift applied to every slice, in semitones.");
+    EXPECT_EQ (shownText(), "PITCH - pitch shift applied to every slice of the pattern, in semitones.");
     EXPECT_EQ (shownBox().getPosition(), knob.toInt() + juce::Point<int> (16, 20));
 
     mouse.move (panel.seqButton.getBounds().getCentre().toFloat());

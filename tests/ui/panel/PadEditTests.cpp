@@ -162,6 +162,10 @@ TEST (PanelPads, RandomizeKeepsLengthAndRangeWithAboutEighteenPercentRests)
     ASSERT_EQ (c, 16);
     const auto slices = s.sample->sliceStarts;
     const auto settings = sceneSettings (s);
+    const auto patternOf = [&h] (int i) { return h.scene (i).steps; };
+    std::vector<juce::Array<int>> others;
+    for (int i = 0; i < 12; ++i)
+        others.push_back (patternOf (i));
 
     h.processor.shuffleRng.seed (20240611u);
 
@@ -206,9 +210,13 @@ TEST (PanelPads, RandomizeKeepsLengthAndRangeWithAboutEighteenPercentRests)
     // pick that happens to land on it (0.5 / 16), once a slice has played.
     EXPECT_NEAR ((double) repeats / laterSteps, 0.32 + 0.5 / c, 0.02);
 
-    // Only the steps changed, and each run was one undo step.
+    // Only the steps changed, only of the active pattern (the other pads
+    // are unlocked too), and each run was one undo step.
     EXPECT_EQ (s.sample->sliceStarts, slices);
     EXPECT_EQ (sceneSettings (s), settings);
+    for (int i = 0; i < 12; ++i)
+        if (i != 3)
+            EXPECT_EQ (patternOf (i), others[(size_t) i]) << "pattern " << i + 1;
 
     const auto lastRun = s.steps;
     h.click (h.panel->randomizeButton);

@@ -8,6 +8,9 @@
 #include "ui/widgets/WidgetTestSupport.h"
 
 #include <cstdlib>
+#include <functional>
+
+#include <unistd.h>
 
 using namespace dalko::test;
 
@@ -180,35 +183,109 @@ TEST_F (PanelPresets, CancelAndRefusedNamesSaveNothing)
     EXPECT_EQ (joined (filesBelow (home)), joined (before));
 }
 
-// A folder that cannot be made: the save fails without a word, the box
-// shows the typed name but the list does not, so DEL and the list act on
-// nothing.
-TEST_F (PanelPresets, AFailedSaveIsSilentAndLeavesNothingToActOn)
+// A save that writes nothing leaves the box on the preset it showed and
+// says why in the panel's message line; nothing is written and no folder is
+// left behind. Each unwritable case is built so that it holds for root too
+// (which may write into a read-only folder), and the read-only folder itself
+// is tried only by another user.
+TEST_F (PanelPresets, ARefusedOrUnwritableSaveLeavesTheBoxAndSaysWhy)
 {
     const auto dalkoDir = presetsDir.getParentDirectory();
-    dalkoDir.deleteRecursively();
-    ASSERT_TRUE (dalkoDir.getParentDirectory().createDirectory());
-    ASSERT_TRUE (dalkoDir.replaceWithText ("in the way"));
-    const juce::ScopeGuard removeIt { [dalkoDir] { dalkoDir.deleteFile(); } };
+    const juce::ScopeGuard tidy { [this, dalkoDir]
+    {
+        presetsDir.setReadOnly (false);
+        dalkoDir.deleteRecursively();
+        dalkoDir.deleteFile();
+    } };
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     auto panel = openPanel();
-    setPlain ("gain", 4.0f);
+    auto& view = panel->waveform;
+    // The first refresh hands the view its overview (which ends any banner):
+    // done before, as it is a moment after the editor opens.
+    DalkoEditorContentTestAccess::tick (*panel);
 
-    panel->saveButton.onClick();
-    auto* dialog = modalDialog();
-    ASSERT_NE (dialog, nullptr);
-    dialog->getTextEditor ("name")->setText ("Kit");
-    dialog->triggerButtonClick ("Save");
-    waitForDialogToClose();
+    const auto saveTyped = [&] (const juce::String& typed)
+    {
+        panel->saveButton.onClick();
+        auto* dialog = modalDialog();
+        ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("name")->setText (typed);
+        dialog->triggerButtonClick ("Save");
+        waitForDialogToClose();
+    };
 
-    EXPECT_EQ (modalDialog(), nullptr) << "no message about it";
-    EXPECT_FALSE (presetsDir.exists());
-    EXPECT_EQ (panel->presetBox.getNumItems(), 0);
+    // The view shows exactly this banner when asking for it changes no pixel.
+    const auto showsBanner = [&view] (const juce::String& title, const juce::String& detail)
+    {
+        const auto shown = render (view);
+        view.showBanner (title, detail);
+        const auto asked = render (view);
+        for (int y = 0; y < asked.getHeight(); ++y)
+            for (int x = 0; x < asked.getWidth(); ++x)
+                if (asked.getPixelAt (x, y) != shown.getPixelAt (x, y))
+                    return false;
+        return WidgetTestProbe::timerRunning (view);
+    };
+
+    const auto nothingInTheWay = [] {};
+    const auto presetsIsAFile = [this] { presetsDir.deleteRecursively(); ASSERT_TRUE (presetsDir.replaceWithText ("in the way")); };
+    const auto dalkoIsAFile = [this, dalkoDir] { dalkoDir.deleteRecursively(); ASSERT_TRUE (dalkoDir.replaceWithText ("in the way")); };
+    const auto kitIsAFolder = [this] { ASSERT_TRUE (presetFile ("Kit").getChildFile ("keep").create()); };
+    const auto presetsIsReadOnly = [this] { ASSERT_TRUE (presetsDir.setReadOnly (true)); };
+
+    struct Case { const char* what; juce::String typed; std::function<void()> setUp; juce::String detail; bool asRoot; };
+    const Case cases[] = {
+        { "blank",                 "",                              nothingInTheWay, "no name given",     true },
+        { "white space",           "   ",                           nothingInTheWay, "no name given",     true },
+        { "out of the folder",     "../x",                          nothingInTheWay, "name not allowed",  true },
+        { "a reversing mark",      juce::String::fromUTF8 ("evil\xe2\x80\xae" "gnp.xml"), nothingInTheWay, "name not allowed", true },
+        { "a device name",         "CONOUT$",                       nothingInTheWay, "name not allowed",  true },
+        { "300 characters",        juce::String::repeatedString ("k", 300), nothingInTheWay, "name too long", true },
+        { "presets path a file",   "Kit",                           presetsIsAFile,  "could not write Kit", true },
+        { "its parent a file",     "Kit",                           dalkoIsAFile,    "could not write Kit", true },
+        { "a folder of that name", "Kit",                           kitIsAFolder,    "could not write Kit", true },
+        { "read-only folder",      "Kit",                           presetsIsReadOnly, "could not write Kit", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (! c.asRoot && geteuid() == 0)
+            continue;   // root writes into it anyway
+
+        // The box shows a preset saved before.
+        presetsDir.setReadOnly (false);
+        dalkoDir.deleteRecursively();
+        dalkoDir.deleteFile();
+        saveTyped ("Shown");
+        ASSERT_EQ (panel->presetBox.getText(), "Shown");
+        const auto items = joined (itemsOf (panel->presetBox));
+
+        c.setUp();
+        const auto files = joined (filesBelow (home));
+        const bool presetsExisted = presetsDir.exists();
+
+        saveTyped (c.typed);
+
+        EXPECT_EQ (joined (filesBelow (home)), files) << "nothing written";
+        EXPECT_EQ (presetsDir.exists(), presetsExisted) << "no folder made";
+        EXPECT_EQ (panel->presetBox.getText(), "Shown") << "the box unchanged";
+        EXPECT_EQ (joined (itemsOf (panel->presetBox)), items);
+        EXPECT_TRUE (showsBanner ("PRESET NOT SAVED", c.detail));
+        EXPECT_FALSE (p.undoManager.getUndoDescription().startsWith ("Load Preset"));
+
+        if (c.typed == "../x")
+            savePng (render (*panel), "panel-presets-not-saved");
+    }
+
+    // Once the way is clear, the same name saves and the box shows it.
+    presetsDir.setReadOnly (false);
+    dalkoDir.deleteRecursively();
+    dalkoDir.deleteFile();
+    saveTyped ("Kit");
+    EXPECT_TRUE (presetFile ("Kit").existsAsFile());
     EXPECT_EQ (panel->presetBox.getText(), "Kit");
-    EXPECT_EQ (panel->presetBox.getSelectedId(), 0);
-
-    panel->deleteButton.onClick();
-    EXPECT_EQ (dalkoDir.loadFileAsString(), "in the way");
-    EXPECT_FALSE (p.undoManager.getUndoDescription().startsWith ("Load Preset"));
+    EXPECT_EQ (panel->presetBox.getSelectedId(), 1);
 }
 
 TEST_F (PanelPresets, DeleteRemovesTheShownPresetWithoutAsking)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dalko::test;
 
@@ -61,6 +62,23 @@ TEST (PresetName, TypedNamesAreTrimmedOrRefused)
         { "Aux ", "" },
         { "LPT1", "" },
         { "com9", "" },
+        { "CONIN$", "" },
+        { "conout$.log", "" },
+        { "CONIN", "CONIN" },
+        { "COM\xc2\xb9", "" },                 // superscript one
+        { "LPT\xc2\xb2", "" },                 // superscript two
+        { "lpt\xc2\xb3.bak", "" },             // superscript three
+        { "COM\xe2\x81\xb4", "COM\xe2\x81\xb4" },   // superscript four names no device
+        // Format characters, which reorder, join or hide text.
+        { "evil\xe2\x80\xae" "gnp.xml", "" }, // right-to-left override
+        { "a\xe2\x80\x8b" "b", "" },          // zero width space
+        { "a\xe2\x80\x8f" "b", "" },          // right-to-left mark
+        { "a\xe2\x81\xa6" "b", "" },          // left-to-right isolate
+        { "a\xe2\x81\xa9" "b", "" },          // pop directional isolate
+        { "\xef\xbb\xbf" "Kit", "" },         // byte order mark
+        { "soft\xc2\xad" "hyphen", "" },
+        { "tag\xf3\xa0\x81\x81", "" },       // a tag character
+        { "no\xc2\xa0" "break", "no\xc2\xa0" "break" },   // a space, visible as one
     };
 
     for (const auto& c : cases)
@@ -73,13 +91,106 @@ TEST (PresetName, TypedNamesAreTrimmedOrRefused)
     EXPECT_EQ (PresetFiles::acceptedName ("a" + juce::String::charToString (0x1f) + "b"), "");
 }
 
+// "<name>.xml" must still fit in 255 bytes while JUCE writes it as
+// "<name>_temp<8 hex digits>.xml": 238 bytes of name at most.
+TEST (PresetName, NamesAreRefusedWhoseFileCouldNotBeWritten)
+{
+    using Problem = PresetFiles::NameProblem;
+    const auto ascii = [] (int n) { return juce::String::repeatedString ("k", n); };
+    const auto twoByte = [] (int n) { return juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), n); };
+
+    struct Case { const char* what; juce::String name; Problem problem; };
+    const Case cases[] = {
+        { "238 ASCII",            ascii (238),   Problem::none },
+        { "239 ASCII",            ascii (239),   Problem::tooLong },
+        { "300 ASCII",            ascii (300),   Problem::tooLong },
+        { "119 two-byte letters", twoByte (119), Problem::none },
+        { "120 two-byte letters", twoByte (120), Problem::tooLong },
+        { "blank",                "",            Problem::blank },
+        { "a separator",          "a/b",         Problem::notAllowed },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (PresetFiles::problemOf (c.name), c.problem);
+        EXPECT_EQ (PresetFiles::acceptedName (c.name), c.problem == Problem::none ? c.name : juce::String());
+    }
+}
+
+TEST_F (PresetStore, TheLongestAcceptedNamesAreWritten)
+{
+    for (const auto& name : { juce::String::repeatedString ("k", 238),
+                              juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), 119) })
+    {
+        const auto result = PresetFiles::save (p, presetsDir, name);
+        EXPECT_TRUE (result.wasSaved());
+        EXPECT_TRUE (presetFile (name).existsAsFile());
+        EXPECT_EQ (joined (PresetFiles::listNames (presetsDir)).find ("_temp"), std::string::npos);
+    }
+}
+
+// A save that cannot write says so and leaves nothing behind: neither a
+// file nor a folder it made on the way. Built to hold for root as well.
+TEST_F (PresetStore, AFailedWriteIsReportedAndLeavesNothing)
+{
+    using Status = PresetFiles::SaveResult::Status;
+    TempFolder scratch;
+    const auto blocker = scratch.file ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a plain file"));
+    const auto kitFolder = scratch.file ("full").getChildFile ("Kit.xml");
+    ASSERT_TRUE (kitFolder.getChildFile ("keep").create());
+
+    struct Case { const char* what; juce::File folder; juce::String typed; Status status; juce::String reason; };
+    const Case cases[] = {
+        { "the folder is a plain file",      blocker,                                       "Kit", Status::notWritten, "could not write Kit" },
+        { "under a plain file",              blocker.getChildFile ("a").getChildFile ("b"), "Kit", Status::notWritten, "could not write Kit" },
+        { "its file is a folder",            kitFolder.getParentDirectory(),                "Kit", Status::notWritten, "could not write Kit" },
+        { "a name too long, folder missing", scratch.file ("new").getChildFile ("deeper"),  juce::String::repeatedString ("k", 239),
+                                                                                            Status::refused,    "name too long" },
+        { "a refused name",                  scratch.file ("new"),                          "../x", Status::refused, "name not allowed" },
+        { "a blank name",                    scratch.file ("new"),                          " ",    Status::refused, "no name given" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = joined (filesBelow (scratch.folder));
+        const auto result = PresetFiles::save (p, c.folder, c.typed);
+
+        EXPECT_FALSE (result.wasSaved());
+        EXPECT_EQ (result.status, c.status);
+        EXPECT_EQ (result.reason(), c.reason);
+        EXPECT_EQ (joined (filesBelow (scratch.folder)), before);
+        EXPECT_FALSE (scratch.file ("new").exists()) << "no folder made";
+    }
+
+    EXPECT_EQ (blocker.loadFileAsString(), "a plain file");
+
+    // Another user cannot write into a read-only folder (root can).
+    if (geteuid() != 0)
+    {
+        const auto locked = scratch.file ("locked");
+        ASSERT_TRUE (locked.createDirectory());
+        ASSERT_TRUE (locked.setReadOnly (true));
+        const auto result = PresetFiles::save (p, locked, "Kit");
+        locked.setReadOnly (false);
+        EXPECT_EQ (result.status, Status::notWritten);
+        EXPECT_EQ (locked.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
 TEST_F (PresetStore, RefusedNamesSaveNothingAnywhere)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto before = filesBelow (home);
 
     for (const auto* typed : { "../x", "../../x", "a/b", ".hidden", "", "   ", ".", "..", "a:b", "CON" })
-        EXPECT_EQ (PresetFiles::save (p, presetsDir, typed), "") << typed;
+    {
+        const auto result = PresetFiles::save (p, presetsDir, typed);
+        EXPECT_FALSE (result.wasSaved()) << typed;
+        EXPECT_EQ (result.status, PresetFiles::SaveResult::Status::refused) << typed;
+    }
 
     EXPECT_EQ (joined (filesBelow (home)), joined (before));
     EXPECT_FALSE (presetsDir.exists()) << "a refused name must not even create the folder";
@@ -114,7 +225,10 @@ TEST_F (PresetStore, SavedFileHasThePresetFormat)
     ASSERT_EQ (p.loadFile (loop, DalkoAudioProcessor::freshBank), 0);
     p.apvts.state.setProperty ("uiScale", 1.25, nullptr);
 
-    ASSERT_EQ (PresetFiles::save (p, presetsDir, " Kit "), "Kit");
+    const auto saved = PresetFiles::save (p, presetsDir, " Kit ");
+    ASSERT_TRUE (saved.wasSaved());
+    ASSERT_EQ (saved.name, "Kit");
+    EXPECT_EQ (saved.reason(), "");
     const auto file = presetFile ("Kit");
     ASSERT_TRUE (file.existsAsFile());
 
@@ -149,7 +263,7 @@ TEST_F (PresetStore, SavedFileHasThePresetFormat)
 
     // Plain values, not normalised.
     setPlain ("gain", -6.0f);
-    ASSERT_EQ (PresetFiles::save (p, presetsDir, "Kit"), "Kit");
+    ASSERT_TRUE (PresetFiles::save (p, presetsDir, "Kit").wasSaved());
     const auto again = juce::parseXML (file);
     ASSERT_NE (again, nullptr);
     EXPECT_FLOAT_EQ ((float) again->getChildByAttribute ("id", "gain")->getDoubleAttribute ("value"), -6.0f);

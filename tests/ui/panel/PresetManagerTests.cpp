@@ -44,7 +44,9 @@ TEST_F (PresetLoad, SaveListChooseDeleteRoundTrip)
     p.scenes[7].pitch = 5.5f;
     p.scenes[9].sample->sliceStarts = { 0, 1000, 30000 };
 
-    ASSERT_EQ (PresetFiles::save (p, presetsDir, "  My Kit  "), "My Kit");
+    const auto saved = PresetFiles::save (p, presetsDir, "  My Kit  ");
+    ASSERT_TRUE (saved.wasSaved());
+    ASSERT_EQ (saved.name, "My Kit");
     EXPECT_TRUE (presetFile ("My Kit").existsAsFile()) << "saved without the blanks";
     EXPECT_EQ (joined (PresetFiles::listNames (presetsDir)), "[My Kit]");
 

@@ -234,6 +234,7 @@ namespace
         WidgetFileDrops()
         {
             view.setSize (788, 150);
+            view.setAcceptedFileTypes ("*.wav;*.bwf;*.aiff;*.aif;*.flac;*.ogg");
             view.onFileDropped = [this] (const juce::File& f) { dropped.push_back (f); };
             folder = juce::File::createTempFile ("drops");
             folder.createDirectory();
@@ -254,7 +255,7 @@ namespace
     };
 }
 
-TEST_F (WidgetFileDrops, AcceptsTheFourExtensionsIgnoringCase)
+TEST_F (WidgetFileDrops, AcceptsTheGivenTypesIgnoringCase)
 {
     struct Case { juce::StringArray files; bool accepted; };
     const Case cases[] = {
@@ -262,9 +263,13 @@ TEST_F (WidgetFileDrops, AcceptsTheFourExtensionsIgnoringCase)
         { { "/a/loop.Flac" }, true },
         { { "/a/loop.aif" }, true },
         { { "/a/loop.AIFF" }, true },
+        { { "/a/loop.ogg" }, true },
+        { { "/a/loop.OGG" }, true },
+        { { "/a/loop.bwf" }, true },
         { { "/a/loop.mp3" }, false },
         { { "/a/loop.wav.bak", "/a/notes.txt" }, false },
         { { "/a/notes.txt", "/a/loop.wav" }, true },
+        { { "/a/wav" }, false },
         { {}, false },
     };
 
@@ -273,6 +278,13 @@ TEST_F (WidgetFileDrops, AcceptsTheFourExtensionsIgnoringCase)
         SCOPED_TRACE (c.files.joinIntoString (", "));
         EXPECT_EQ (view.isInterestedInFileDrag (c.files), c.accepted);
     }
+
+    // The types are the owner's: until it names some, no drag is taken.
+    WaveformDisplay bare;
+    EXPECT_FALSE (bare.isInterestedInFileDrag ({ "/a/loop.wav" }));
+    bare.setAcceptedFileTypes ("*.ogg");
+    EXPECT_TRUE (bare.isInterestedInFileDrag ({ "/a/loop.ogg" }));
+    EXPECT_FALSE (bare.isInterestedInFileDrag ({ "/a/loop.wav" }));
 }
 
 TEST_F (WidgetFileDrops, HandsOnTheFirstExistingRegularFile)
