@@ -13,6 +13,16 @@ source scripts/lib/release.sh
 echo "== Release build and tests"
 configure_release
 cmake --build build/release -j "$jobs"
+
+# run.sh configures and builds the same folder: after this build it must find
+# nothing to do, or switching between the two scripts rebuilds everything.
+configure_release > /dev/null
+again=$(cmake --build build/release --target Dalko_VST3 Dalko_LV2 Dalko_Standalone)
+if ! grep -q "no work to do" <<< "$again"; then
+  printf '%s\n' "$again" >&2
+  echo "run.sh's build would redo work after this one" >&2
+  exit 1
+fi
 (cd build/release && xvfb-run -a ctest --output-on-failure -j "$jobs")
 
 for stage in scripts/test.d/*.sh; do

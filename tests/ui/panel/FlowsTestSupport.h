@@ -161,15 +161,7 @@ namespace dalko::test
     /** Runs the message loop until the condition holds or ms have passed. */
     inline bool runUntil (const std::function<bool()>& condition, int ms = 3000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-        return true;
+        return runMessageLoopUntil (condition, ms);
     }
 
     /** A two-second mono loop at 44.1 kHz with a click on every beat of one

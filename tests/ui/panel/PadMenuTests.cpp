@@ -401,6 +401,7 @@ TEST (PanelPadMenuReal, ShowsTheThemedMenuAndADismissChangesNothing)
     const int windowsBefore = desktop.getNumComponents();
 
     h.rightClick (h.panel->padButtons[4]);
+    runMessageLoopUntil ([&] { return desktop.getNumComponents() > windowsBefore; });
     runMessageLoopFor (200);
 
     // The menu is a window of its own, drawn in the theme's colours.
@@ -418,8 +419,8 @@ TEST (PanelPadMenuReal, ShowsTheThemedMenuAndADismissChangesNothing)
     EXPECT_FALSE (boundsOf (image, image.getBounds(), strong (dalkoText, 40)).isEmpty());
 
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return desktop.getNumComponents() == windowsBefore; }));
     runMessageLoopFor (200);
-    EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
     EXPECT_EQ (h.scene (4).steps, stepsBefore);
     EXPECT_FALSE (sSceneClipboard.hasData);
     EXPECT_FALSE (h.processor.undoManager.canUndo());
