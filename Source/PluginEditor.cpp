@@ -2,6 +2,7 @@
 #include "PluginProcessor.h"
 
 #include "compat/OpenGLProbe.h"
+#include "ui/DalkoPalette.h"
 
 #include <cmath>
 
@@ -74,6 +75,13 @@ DalkoAudioProcessorEditor::~DalkoAudioProcessorEditor()
     openGLContext.detach();
 }
 
+void DalkoAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // Only the margins a window of another shape leaves beside the panel.
+    g.excludeClipRegion (content.getBoundsInParent());
+    g.fillAll (dalkoBgDark);
+}
+
 void DalkoAudioProcessorEditor::resized()
 {
     applyScale();
@@ -83,25 +91,64 @@ void DalkoAudioProcessorEditor::applyScale()
 {
     boundsConstrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);
 
-    const auto s = (float) getWidth() / (float) designWidth;
-    const auto h = roundHalfAway ((float) designHeight * s);
+    const auto w = getWidth();
+    const auto byWidth = (float) w / (float) designWidth;
+    const auto h = roundHalfAway ((float) designHeight * byWidth);
 
-    // Out of proportion: fix the height; that resize comes back here.
-    if (getHeight() != h)
+    // Out of proportion: ask for the height that fits the width, once. A host
+    // that accepts comes back here in proportion; one that keeps its own
+    // shape comes back here with it while the request is still running.
+    if (getHeight() != h && ! askingForHeight)
     {
-        setBounds (getX(), getY(), getWidth(), h);
+        const juce::ScopedValueSetter<bool> asking (askingForHeight, true);
+        setBounds (getX(), getY(), w, h);
         return;
     }
 
-    content.setTransform (juce::AffineTransform::scale (s));
+    // In proportion and wholly inside its parent, the width alone gives the
+    // scale. Otherwise the host kept a window of its own shape, either as
+    // the window's size or as a parent smaller than the window: the whole
+    // panel at the scale that fits what is shown, centred in it.
+    const auto shown = shownArea();
+    auto s = byWidth;
+    auto offset = juce::Point<int>();
+
+    if (shown != juce::Rectangle<int> (0, 0, w, h))
+    {
+        s = juce::jmin ((float) shown.getWidth() / (float) designWidth, (float) shown.getHeight() / (float) designHeight);
+        offset = shown.getPosition() + juce::Point<int> (roundHalfAway (((float) shown.getWidth() - (float) designWidth * s) * 0.5f),
+                                                         roundHalfAway (((float) shown.getHeight() - (float) designHeight * s) * 0.5f));
+    }
+
+    content.setTransform (juce::AffineTransform::scale (s).translated (offset.toFloat()));
     content.setBounds (0, 0, designWidth, designHeight);
-    cornerResizer.setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
+    cornerResizer.setBounds (shown.getRight() - cornerSize, shown.getBottom() - cornerSize, cornerSize, cornerSize);
 
     const auto stored = (double) s;
     processorRef.apvts.state.setProperty ("uiScale", stored, nullptr);
 
     if (auto* file = processorRef.globalUiSettings.file.get())
         file->setValue ("uiScale", stored);
+}
+
+void DalkoAudioProcessorEditor::parentSizeChanged()
+{
+    // A host may resize only the window around the editor.
+    applyScale();
+}
+
+juce::Rectangle<int> DalkoAudioProcessorEditor::shownArea() const
+{
+    auto area = getLocalBounds();
+
+    if (auto* parent = getParentComponent())
+    {
+        const auto inParent = area.getIntersection (getLocalArea (parent, parent->getLocalBounds()));
+        if (! inParent.isEmpty())
+            area = inParent;
+    }
+
+    return area;
 }
 
 void DalkoAudioProcessorEditor::timerCallback()

@@ -13,6 +13,8 @@ class DalkoAudioProcessor;
     proportion. The scale is derived from the width each time and stored as
     "uiScale" in the parameter tree's state (it travels with the project) and
     in the per-user settings file; the window opens at the stored scale.
+    A host that keeps a window of another shape gets the whole panel at the
+    scale that fits, centred, and that scale is the one stored.
 
     Created by createEditor and used on the message thread only.
 */
@@ -23,16 +25,22 @@ public:
     explicit DalkoAudioProcessorEditor (DalkoAudioProcessor&);
     ~DalkoAudioProcessorEditor() override;
 
+    void paint (juce::Graphics&) override;
     void resized() override;
+    void parentSizeChanged() override;
 
-    /** Takes the scale from the width, brings the height into proportion,
-        scales and places the panel and the corner resizer and stores the
-        scale. */
+    /** Takes the scale from the width, asks for the height in proportion,
+        scales and places the panel (fitted and centred when the host kept
+        another shape) and the corner resizer and stores the scale. */
     void applyScale();
 
 private:
     /** Lets the window tests reach the panel, the resizer and the nudge. */
     friend struct DalkoEditorTestAccess;
+
+    /** The part of the window the host shows: all of it, or the part inside
+        a parent smaller than the window. */
+    juce::Rectangle<int> shownArea() const;
 
     /** The one-shot nudge: one pixel wider and straight back. */
     void timerCallback() override;
@@ -42,6 +50,9 @@ private:
     juce::OpenGLContext openGLContext;
     juce::ComponentBoundsConstrainer boundsConstrainer;
     juce::ResizableCornerComponent cornerResizer;
+
+    /** True while applyScale's own request for the height in proportion runs. */
+    bool askingForHeight = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalkoAudioProcessorEditor)
 };

@@ -45,6 +45,23 @@ DalkoLookAndFeel::DalkoLookAndFeel()
     setColour (juce::ScrollBar::thumbColourId,                 juce::Colour (0xff444444));
     setColour (juce::Label::textColourId,                      dalkoDim);
 
+    // The file chooser's own dialog box (where no platform dialog exists):
+    // its window, list, path box and name box in the dialogs' colours.
+    setColour (juce::ResizableWindow::backgroundColourId,                          dalkoBgPanel);
+    setColour (juce::FileChooserDialogBox::titleTextColourId,                      dalkoText);
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId,       dalkoBgMid);
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId,             dalkoText);
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId,            dalkoDim);
+    setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId,          dalkoBgMid);
+    setColour (juce::FileBrowserComponent::filenameBoxTextColourId,                dalkoText);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId,         juce::Colour (0xff333333));
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId,              dalkoText);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId,   juce::Colour (0xffffffff));
+    setColour (juce::ListBox::backgroundColourId,                                  dalkoBgMid);
+    setColour (juce::ListBox::outlineColourId,                                     juce::Colour (0xff444444));
+    setColour (juce::ListBox::textColourId,                                        dalkoText);
+    setColour (juce::ScrollBar::trackColourId,                                     dalkoBgMid);
+
     // On Linux a font file FreeType cannot read still yields a typeface, one
     // without a name or glyphs; treat that as the failure it is.
     auto face = juce::Typeface::createSystemTypefaceFor (BinaryData::Jost500Medium_ttf,
@@ -54,6 +71,55 @@ DalkoLookAndFeel::DalkoLookAndFeel()
 }
 
 DalkoLookAndFeel::~DalkoLookAndFeel() = default;
+
+//==============================================================================
+void DalkoLookAndFeel::themeWindow (juce::Component& window)
+{
+    window.setLookAndFeel (this);
+
+    // The box took its background from the default look when it was made.
+    if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (&window))
+        box->setBackgroundColour (findColour (juce::AlertWindow::backgroundColourId));
+}
+
+void DalkoLookAndFeel::closeWindowsInTheme (const juce::Component* except)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    // Gathered first: ending a modal state may change the desktop's list.
+    juce::Array<juce::Component::SafePointer<juce::Component>> ours;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != except && &window->getLookAndFeel() == this)
+            ours.add (window);
+
+    // As a dismissed menu does: hidden now, its owner told 0 once the modal
+    // state has ended, and then deleted by whoever owns it.
+    for (auto& window : ours)
+    {
+        if (window == nullptr)
+            continue;
+
+        window->setVisible (false);
+        window->exitModalState (0);
+
+        if (window != nullptr)
+            window->setLookAndFeel (nullptr);
+    }
+}
+
+juce::Button* DalkoLookAndFeel::createFileBrowserGoUpButton()
+{
+    auto* button = new juce::DrawableButton ("up", juce::DrawableButton::ImageOnButtonBackground);
+
+    juce::Path arrow;
+    arrow.addArrow ({ 50.0f, 100.0f, 50.0f, 0.0f }, 40.0f, 100.0f, 50.0f);
+
+    juce::DrawablePath image;
+    image.setFill (findColour (juce::TextButton::textColourOffId));
+    image.setPath (arrow);
+    button->setImages (&image);
+    return button;
+}
 
 //==============================================================================
 juce::Font DalkoLookAndFeel::lettersFont() const

@@ -8,7 +8,11 @@
     the slider property "accentColour" (a 32-bit ARGB integer).
 
     The panel owns one instance and installs it on itself, so every child
-    control inherits it. Message thread only (painting and layout).
+    control inherits it. A window the panel opens (a menu, a dialog, a
+    chooser's dialog box) is a desktop window of its own with no parent to
+    inherit from: it is given the theme itself, never through JUCE's
+    process-wide default, which other instances in the same process share.
+    Message thread only (painting and layout).
 */
 class DalkoLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -45,6 +49,19 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
+
+    /** Draws a desktop window the panel opened in this theme; a chooser's
+        dialog box also gets the dialogs' background. */
+    void themeWindow (juce::Component& window);
+
+    /** Hides and ends every desktop window (other than except) still drawn in
+        this theme, such as a menu left open: its result arrives later as 0,
+        as for a dismissed menu. Windows of other instances are left alone.
+        Called by the owner before the theme goes. */
+    void closeWindowsInTheme (const juce::Component* except = nullptr);
+
+    /** The chooser box's go-up arrow in the dim text colour. */
+    juce::Button* createFileBrowserGoUpButton() override;
 
     /** The font for words: Verdana 10 plain, extra kerning 0.08. Made afresh at every call. */
     juce::Font lettersFont() const;

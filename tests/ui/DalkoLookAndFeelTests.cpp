@@ -214,6 +214,31 @@ TEST_F (ThemeTest, SetsItsNineteenColours)
 }
 
 //==============================================================================
+// JUCE's own chooser box, shown where no platform dialog exists, in the
+// dialogs' colours rather than the default scheme's blue-grey.
+TEST_F (ThemeTest, TheChooserBoxTakesTheDialogColours)
+{
+    const std::pair<int, juce::uint32> table[] = {
+        { juce::ResizableWindow::backgroundColourId,                        0xff1e1e1e },
+        { juce::FileChooserDialogBox::titleTextColourId,                    0xfff7f7f7 },
+        { juce::FileBrowserComponent::currentPathBoxBackgroundColourId,     0xff141414 },
+        { juce::FileBrowserComponent::currentPathBoxTextColourId,           0xfff7f7f7 },
+        { juce::FileBrowserComponent::currentPathBoxArrowColourId,          0xffb4b4b4 },
+        { juce::FileBrowserComponent::filenameBoxBackgroundColourId,        0xff141414 },
+        { juce::FileBrowserComponent::filenameBoxTextColourId,              0xfff7f7f7 },
+        { juce::DirectoryContentsDisplayComponent::highlightColourId,       0xff333333 },
+        { juce::DirectoryContentsDisplayComponent::textColourId,            0xfff7f7f7 },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, 0xffffffff },
+        { juce::ListBox::backgroundColourId,                                0xff141414 },
+        { juce::ListBox::outlineColourId,                                   0xff444444 },
+        { juce::ListBox::textColourId,                                      0xfff7f7f7 },
+        { juce::ScrollBar::trackColourId,                                   0xff141414 },
+    };
+
+    for (const auto& [id, argb] : table)
+        EXPECT_EQ (theme.findColour (id).getARGB(), argb) << "colour id 0x" << std::hex << id;
+}
+
 TEST_F (ThemeTest, ButtonBackgroundIsARoundedFillWithABrighterOutline)
 {
     const auto base = dalkoBgPanel;

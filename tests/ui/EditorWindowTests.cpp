@@ -256,3 +256,141 @@ TEST (EditorWindow, WithoutASettingsFileTheScaleLivesInTheStateOnly)
     EXPECT_EQ (storedScale (p), 1.25);
     EXPECT_FALSE (fileName.exists());
 }
+
+//==============================================================================
+// Hosts that keep a window of their own shape.
+namespace
+{
+    /** The window a host puts the editor in. One that accepts follows every
+        size the editor asks for; one that pushes back sets the editor to its
+        own size again at once; one that keeps its size leaves the editor at
+        the size it asked for but shows only its own area of it. */
+    struct HostWindow : juce::Component
+    {
+        enum class Host { accepts, pushesBack, keepsItsSize };
+
+        HostWindow (Host h, DalkoAudioProcessorEditor& e) : host (h), editor (e)
+        {
+            setSize (e.getWidth(), e.getHeight());
+            addAndMakeVisible (editor);
+        }
+
+        ~HostWindow() override { removeChildComponent (&editor); }
+
+        /** The user or the host resizes the window; the editor is told. */
+        void resizeTo (int w, int h)
+        {
+            setSize (w, h);
+            editor.setBounds (getLocalBounds());
+        }
+
+        void childBoundsChanged (juce::Component* child) override
+        {
+            if (host == Host::accepts)
+                setSize (child->getWidth(), child->getHeight());
+            else if (host == Host::pushesBack && child->getBounds() != getLocalBounds())
+                child->setBounds (getLocalBounds());
+        }
+
+        Host host;
+        DalkoAudioProcessorEditor& editor;
+    };
+
+    /** Where the panel lies in the editor, as drawn. */
+    juce::Rectangle<float> panelArea (DalkoAudioProcessorEditor& e)
+    {
+        return juce::Rectangle<float> (0.0f, 0.0f, 820.0f, 620.0f)
+                   .transformedBy (DalkoEditorTestAccess::content (e).getTransform());
+    }
+}
+
+TEST (EditorWindow, AHostKeepingAnotherShapeShowsTheWholePanelCentredAtTheScaleThatFits)
+{
+    struct Case { HostWindow::Host host; const char* label; int w, h; };
+    const Case cases[] = {
+        { HostWindow::Host::pushesBack,   "pushes back",    1200, 700 },
+        { HostWindow::Host::pushesBack,   "pushes back",    700, 1200 },
+        { HostWindow::Host::keepsItsSize, "keeps its size", 1200, 700 },
+        { HostWindow::Host::keepsItsSize, "keeps its size", 700, 1200 },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (juce::String (k.label) + " " + juce::String (k.w) + "x" + juce::String (k.h));
+        DalkoAudioProcessor p;
+        auto e = openEditor (p);
+        HostWindow window (k.host, *e);
+        window.resizeTo (k.w, k.h);
+
+        // Asked once for the height in proportion, as before. A host that
+        // keeps its size shows the part of the editor inside its window: a
+        // taller window leaves room below an editor that fits its width.
+        const auto asked = (int) std::lround (620.0f * (float) k.w / 820.0f);
+        const auto keeps = k.host == HostWindow::Host::keepsItsSize;
+        EXPECT_EQ (e->getWidth(), k.w);
+        EXPECT_EQ (e->getHeight(), keeps ? asked : k.h);
+
+        const auto s = juce::jmin ((float) k.w / 820.0f, (float) k.h / 620.0f);
+        EXPECT_FLOAT_EQ (panelScale (*e), s);
+        EXPECT_EQ (storedScale (p), (double) s) << "the scale shown is the one remembered";
+
+        // Whole, and centred to the pixel, in the part the host shows (less
+        // than half a pixel over where the height is the width's rounded).
+        const auto panel = panelArea (*e);
+        const juce::Rectangle<float> shown (0.0f, 0.0f, (float) k.w, (float) (keeps ? juce::jmin (k.h, asked) : k.h));
+        EXPECT_TRUE (shown.expanded (0.5f).contains (panel)) << panel.toString();
+        EXPECT_NEAR (panel.getX(), shown.getRight() - panel.getRight(), 1.0f);
+        EXPECT_NEAR (panel.getY(), shown.getBottom() - panel.getBottom(), 1.0f);
+        EXPECT_NEAR (juce::jmax (panel.getWidth() - shown.getWidth(), panel.getHeight() - shown.getHeight()), 0.0f, 0.5f)
+            << "it fills the shown area one way";
+        EXPECT_EQ (DalkoEditorTestAccess::corner (*e).getBounds(), shown.toNearestInt().withTrimmedLeft (k.w - 18)
+                                                                                    .withTrimmedTop ((int) shown.getHeight() - 18));
+
+        if (k.w == 1200 && k.host == HostWindow::Host::keepsItsSize)
+        {
+            juce::Image image (juce::Image::RGB, k.w, k.h, true);
+            image.clear (image.getBounds(), juce::Colours::magenta);
+            {
+                juce::Graphics g (image);
+                window.paintEntireComponent (g, false);
+            }
+            saveRender (image, "window-host-keeps-1200x700");
+
+            // The margins beside the panel are the panel's ground, not left unpainted.
+            EXPECT_EQ (image.getPixelAt (5, 350).getARGB(), 0xff080808);
+            EXPECT_EQ (image.getPixelAt (k.w - 5, 350).getARGB(), 0xff080808);
+        }
+    }
+}
+
+TEST (EditorWindow, AWindowInProportionOrAHostThatAcceptsShowsThePanelAsBefore)
+{
+    // 1000 x 756 is the width's own height: nothing to refuse, nothing to fit.
+    for (const auto host : { HostWindow::Host::pushesBack, HostWindow::Host::keepsItsSize, HostWindow::Host::accepts })
+    {
+        SCOPED_TRACE ((int) host);
+        DalkoAudioProcessor p;
+        auto e = openEditor (p);
+        HostWindow window (host, *e);
+        window.resizeTo (1000, 756);
+        expectShownAt (p, *e, 1000, 756);
+        EXPECT_NEAR (panelArea (*e).getBottom(), 756.0f, 0.5f);
+    }
+
+    // A host that accepts the corrected height: the sizes and scale of before.
+    DalkoAudioProcessor p;
+    auto e = openEditor (p);
+    HostWindow window (HostWindow::Host::accepts, *e);
+    window.resizeTo (1200, 700);
+    EXPECT_EQ (window.getHeight(), 907);
+    expectShownAt (p, *e, 1200, 907);
+
+    // A window that kept its size grows to the editor's: as before again.
+    DalkoAudioProcessor q;
+    auto f = openEditor (q);
+    HostWindow keeps (HostWindow::Host::keepsItsSize, *f);
+    keeps.resizeTo (1200, 700);
+    ASSERT_EQ (f->getHeight(), 907);
+    keeps.setSize (1200, 907);
+    expectShownAt (q, *f, 1200, 907);
+}

@@ -220,6 +220,8 @@ DalkoEditorContent::DalkoEditorContent (DalkoAudioProcessor& processorToUse)
 
 DalkoEditorContent::~DalkoEditorContent()
 {
+    // A menu still open closes with the editor rather than outliving its theme.
+    theme.closeWindowsInTheme (this);
     stopTimer();
     removeMouseListener (&helpListener);
     removeMouseListener (&undoGestureListener);

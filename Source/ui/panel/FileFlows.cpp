@@ -120,6 +120,11 @@ void DalkoEditorContent::launchChooser (std::unique_ptr<juce::FileChooser>& slot
     {
         onResult (finished.getResult());
     });
+
+    // Without a platform dialog JUCE shows its own box, modal from the launch
+    // on; it has no parent to take the theme from.
+    if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+        theme.themeWindow (*box);
 }
 
 void DalkoEditorContent::loadReportingUnreadable (const juce::File& file, bool keepPatterns)

@@ -35,6 +35,7 @@ void DalkoEditorContent::refreshPresetList()
 void DalkoEditorContent::doSavePreset()
 {
     auto* dialog = new juce::AlertWindow ("Save Preset", "Name:", juce::MessageBoxIconType::NoIcon);
+    theme.themeWindow (*dialog);
     dialog->addTextEditor ("name", {});
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -99,6 +100,7 @@ void DalkoEditorContent::handlePresetChosen()
 
     auto* dialog = new juce::AlertWindow ("LOAD SAMPLE?", PresetChoice::loadSampleQuestion (plan.loop),
                                           juce::MessageBoxIconType::QuestionIcon);
+    theme.themeWindow (*dialog);
     dialog->addButton ("YES", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("NO", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     presetDialog.dialog = dialog;

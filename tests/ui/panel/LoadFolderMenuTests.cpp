@@ -170,7 +170,7 @@ TEST (PanelFlowLoadFolderClosing, AMenuStillOpenWhenTheEditorClosesAnswersNoOne)
     ASSERT_EQ (desktop.getNumComponents(), windowsBefore + 1);
     rig.editor.reset();
 
-    juce::PopupMenu::dismissAllActiveMenus();
+    // Closed by the editor itself, with nothing dismissing it from outside.
     EXPECT_TRUE (runUntil ([&] { return desktop.getNumComponents() == windowsBefore; }));
     runUntil ([] { return false; }, 50);
     EXPECT_EQ (rig.processor.getDefaultLoadDir(), juce::String());
