@@ -7,6 +7,7 @@
 #include "engine/GlobalUiSettings.h"
 #include "engine/HostCallGuard.h"
 #include "engine/HostTransport.h"
+#include "engine/PatternEdits.h"
 #include "engine/PatternScene.h"
 #include "engine/StepGrid.h"
 
@@ -174,6 +175,9 @@ public:
     std::atomic<int> activePattern { 0 };
     std::mt19937 shuffleRng;
     juce::Random chanceRng;
+
+    /** Every edit the editor makes to the patterns. Message thread. */
+    PatternEdits patternEdits { *this };
 
     std::atomic<float>* seqOnParam = nullptr;
     std::atomic<float>* chanceParam = nullptr;

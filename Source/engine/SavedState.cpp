@@ -158,9 +158,7 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     editScopeGlobal.store ((int) tree.getProperty (dalkoEditScopeGlobalId) != 0);
 
-    lastMirroredPattern = -1;
-    mirrorActivePatternToApvts();
-    lastMirroredPattern = activePattern.load();
+    patternEdits.showActivePattern();
 
     // What the listener and earlier edits left for the timer belongs to the
     // instance's past: a restore gives the same patterns whatever it did before.
