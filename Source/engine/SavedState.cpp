@@ -127,8 +127,8 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         // A relative path would be resolved against the host's working
         // folder, which has nothing to do with the project: treat it as not found.
         const bool absolute = juce::File::isAbsolutePath (path);
-        const int result = absolute ? loadFile (juce::File (path), freshBank) : 2;
-        if (result != 0)
+        const auto result = absolute ? loadFile (juce::File (path), freshBank) : LoadResult::missing;
+        if (result != LoadResult::loaded)
         {
             sampleFileName = absolute ? juce::File (path).getFileName()
                                       : path.fromLastOccurrenceOf ("/", false, false);

@@ -79,7 +79,7 @@ TEST (PanelPads, ShuffleAndRandomizeRefuseYetFlash)
             PadPanelHarness h;
             if (c.load)
             {
-                ASSERT_EQ (h.loadLoop(), 0);
+                ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
             }
 
             h.click (h.panel->padButtons[2]);
@@ -112,7 +112,7 @@ TEST (PanelPads, ShuffleAndRandomizeRefuseYetFlash)
 TEST (PanelPads, ShuffleRearrangesTheActivePatternAndUndoRedoIt)
 {
     PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop (8), 0);
+    ASSERT_EQ (h.loadLoop (8), DalkoAudioProcessor::LoadResult::loaded);
     h.click (h.panel->padButtons[5]);
     auto& s = h.scene (5);
     const auto before = s.steps;
@@ -156,7 +156,7 @@ TEST (PanelPads, RandomizeDrawsTheActivePatternsStepsAndUndoRedoThem)
     // The draws themselves are the engine's (PatternEditsTests); here the
     // button reaches the operation, and its undo step lands on the pattern.
     PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop (16, 88200), 0);
+    ASSERT_EQ (h.loadLoop (16, 88200), DalkoAudioProcessor::LoadResult::loaded);
     h.click (h.panel->padButtons[3]);
     auto& s = h.scene (3);
     const auto before = s.steps;
