@@ -7,6 +7,7 @@
 #include "engine/GlobalUiSettings.h"
 #include "engine/HostCallGuard.h"
 #include "engine/HostTransport.h"
+#include "engine/PatternEdits.h"
 #include "engine/PatternScene.h"
 #include "engine/StepGrid.h"
 
@@ -19,8 +20,9 @@
     the twelve pattern scenes, the sampler, the waveform overview shared with
     the editor and the audio thread's sequencing state.
 
-    Everything here runs on the message thread unless a comment says
-    otherwise; processBlock and what it calls run on the audio thread.
+    Its members are grouped by who writes and who reads them; processBlock
+    and what it calls run on the audio thread, the rest on the message thread
+    unless a comment says otherwise.
     The host may call getStateInformation, setStateInformation, createEditor
     and the destructor on any thread (JUCE's Linux wrappers can run the
     message loop on a thread of their own): those hold the message thread and
@@ -97,8 +99,17 @@ public:
                                  double positionBeats, double rate, bool pitchPreserve, double semitones,
                                  bool reverse, double attackMs, double releaseMs, int);
 
-    /** Decodes and installs a loop. Returns 0 loaded, 1 unreadable, 2 missing. */
-    int loadFile (const juce::File& file, BankPolicy policy);
+    /** What loadFile made of a file: installed, there but not a loop it can
+        read, or not there (then remembered as missing). */
+    enum class LoadResult
+    {
+        loaded,
+        unreadable,
+        missing
+    };
+
+    /** Decodes and installs a loop. */
+    LoadResult loadFile (const juce::File& file, BankPolicy policy);
 
     /** Rearranges steps musically, drawing from shuffleRng. */
     void musicalShuffleInto (juce::Array<int>& steps, const DalkoSampleData::Ptr& data);
@@ -123,58 +134,86 @@ public:
     std::pair<float, float> renderAuditionSample();
 
     //==============================================================================
+    // Members by owner and thread. Construction follows declaration order,
+    // destruction the reverse: the parameter tree uses the undo manager, and
+    // the sampler outlives the scenes whose loops its voices play.
+
+    //==============================================================================
+    // Objects the processor owns. The message thread builds and changes them;
+    // the sampler plays on the audio thread (DalkoSampler says which call runs where).
     juce::UndoManager undoManager { 1000000, 99 };
     juce::AudioProcessorValueTreeState apvts;
     GlobalUiSettings globalUiSettings;
-
-    std::atomic<int> lastTriggeredSlice { -1 };
     DalkoSampler sampler;
-    bool auditionPlaying = false;
-    double auditionPos = 0.0;
-    double auditionIncrement = 1.0;
     juce::AudioFormatManager formatManager;
+
+    /** Every edit the editor makes to the patterns. Message thread. */
+    PatternEdits patternEdits { *this };
+
+    //==============================================================================
+    // The loop and the twelve patterns. The message thread writes them (loads,
+    // restores, PatternEdits, the timer), with processing suspended where the
+    // audio thread reads them; the audio thread reads them, and writes
+    // activePattern on a MIDI pattern switch.
     juce::String sampleFileName;
     juce::String sampleFilePath;
-    double currentSampleRate = 44100.0;
-    std::atomic<double> hostBpm { 120.0 };
-    std::atomic<int> uiSliceCount { 0 };
-    std::atomic<bool> resliceActivePending { false };
-    std::atomic<bool> bpmDirty { false };
-    std::atomic<bool> auditionRequest { false };
-    std::atomic<int> slicingVersion { 0 };
-    std::atomic<bool> sampleMissing { false };
-    std::atomic<bool> stopKeyHeld { false };
-    std::atomic<bool> editScopeGlobal { false };
-    std::atomic<bool> resliceOthersPending { false };
-    std::array<std::atomic<bool>, numScenes> sceneReslicePending {};
-    std::atomic<bool> playbackSnapshotPending { false };
-    std::array<std::atomic<bool>, numScenes> playbackSnapshotTaken {};
-    std::array<PlaybackValues, numScenes> playbackBefore {};
-    int lastMirroredPattern = 0;
-    std::atomic<bool> padJumpRecorded { false };
-    int padJumpIndex = 0;
-    std::atomic<bool> restoringState { false };
-    bool gateHeld = false;
-    int gateNote = -1;
-    juce::int64 gateStartSample = 0;
-    juce::int64 sampleCounter = 0;
-    int lastBlockPattern = -1;
-    bool freeRunActive = false;
-    double freeRunBeat = 0.0;
-    std::atomic<bool> freeRunRequest { false };
-    std::atomic<bool> freeRunRunning { false };
-    /** Audio thread: the host's transport, followed from block to block. */
-    HostTransport hostTransport;
+    std::array<PatternScene, numScenes> scenes;
+    std::array<std::atomic<bool>, numScenes> padLocks {};
+    std::atomic<int> activePattern { 0 };
+    /** SHUFFLE, RANDOMIZE and fresh banks; message thread. */
+    std::mt19937 shuffleRng;
+
+    //==============================================================================
+    // Requests and flags between threads, each "writer -> reader".
+    std::atomic<bool> resliceActivePending { false };      ///< listener (any thread) -> timer, taken by exchange
+    std::atomic<bool> bpmDirty { false };                  ///< listener (any thread) -> timer, taken by exchange
+    std::atomic<bool> resliceOthersPending { false };      ///< listener (any thread) -> timer, taken by exchange
+    std::array<std::atomic<bool>, numScenes> sceneReslicePending {}; ///< listener (any thread) -> timer, taken by exchange
+    std::atomic<bool> playbackSnapshotPending { false };   ///< listener (any thread) -> timer, taken by exchange
+    std::array<std::atomic<bool>, numScenes> playbackSnapshotTaken {}; ///< listener (any thread) -> timer
+    std::array<PlaybackValues, numScenes> playbackBefore {}; ///< the listener holding playbackBeforeBusy -> timer, after playbackSnapshotTaken
+    std::atomic<bool> padJumpRecorded { false };           ///< listener (message thread) -> PatternEdits' gesture close and presets
+    int padJumpIndex = 0;                                  ///< with padJumpRecorded; message thread only
+    std::atomic<bool> restoringState { false };            ///< restore and preset (message thread) -> listener (any thread)
+    std::atomic<bool> editScopeGlobal { false };           ///< editor, restore -> listener (any thread), marker edits
+    std::atomic<bool> auditionRequest { false };           ///< editor -> audio thread, taken by exchange
+    std::atomic<bool> freeRunRequest { false };            ///< editor -> audio thread
+
+    //==============================================================================
+    // What the editor's refresh reads, each "writer -> reader".
+    std::atomic<int> lastTriggeredSlice { -1 };            ///< audio thread -> refresh
+    std::atomic<double> hostBpm { 120.0 };                 ///< audio thread -> refresh
+    std::atomic<bool> freeRunRunning { false };            ///< audio thread -> refresh
+    std::atomic<bool> stopKeyHeld { false };               ///< audio thread -> refresh; a restore clears it
+    std::atomic<bool> sampleMissing { false };             ///< loads and restores (message thread) -> refresh
+    std::atomic<int> uiSliceCount { 0 };                   ///< message thread -> refresh
+    std::atomic<int> slicingVersion { 0 };                 ///< message thread -> refresh: a new overview to draw
+    /** The waveform overview: the message thread writes it under thumbLock,
+        the refresh copies it out under the same lock. */
     juce::CriticalSection thumbLock;
     juce::Array<std::pair<float, float>> thumbPeaks;
     juce::Array<int> thumbSliceStarts;
     int thumbLength = 1;
-    std::array<PatternScene, numScenes> scenes;
-    std::array<std::atomic<bool>, numScenes> padLocks {};
-    std::atomic<int> activePattern { 0 };
-    std::mt19937 shuffleRng;
+
+    /** The pattern the host parameters show, as far as the timer knows.
+        Message thread only (the timer and PatternEdits::showActivePattern). */
+    int lastMirroredPattern = 0;
+
+    //==============================================================================
+    // Audio-thread state. The audio thread alone reads and writes it, except
+    // where a line says otherwise; the tests read some of it.
+    double currentSampleRate = 44100.0;                    ///< prepareToPlay writes it, processing stopped
+    bool auditionPlaying = false;                          ///< a load stops it, processing suspended
+    double auditionPos = 0.0;
+    double auditionIncrement = 1.0;
+    bool gateHeld = false;
+    int lastBlockPattern = -1;                             ///< prepareToPlay resets it, processing stopped
+    /** CHANCE draws. */
     juce::Random chanceRng;
 
+    //==============================================================================
+    // The live values of the fifteen host parameters, owned by apvts; any
+    // thread reads them.
     std::atomic<float>* seqOnParam = nullptr;
     std::atomic<float>* chanceParam = nullptr;
     std::atomic<float>* snapDivParam = nullptr;
@@ -213,6 +252,16 @@ private:
         writes show a pattern and are no edit: the listener spreads, requests
         and records nothing for them. */
     std::atomic<bool> mirroringPattern { false };
+
+    // Audio-thread state nothing else reads: the gate's note and start, the
+    // block clock, PLAY's free run and the host's transport followed from
+    // block to block (prepareToPlay resets it, processing stopped).
+    int gateNote = -1;
+    juce::int64 gateStartSample = 0;
+    juce::int64 sampleCounter = 0;
+    bool freeRunActive = false;
+    double freeRunBeat = 0.0;
+    HostTransport hostTransport;
 
     /** Per pattern: a listener call is writing playbackBefore. Host automation
         and the editor can spread at the same moment; only the claimant writes. */

@@ -139,11 +139,11 @@ static void BM_LoadFreshBank (benchmark::State& state)
             state.ResumeTiming();
 
             const auto start = Clock::now();
-            const int result = p.loadFile (loopFile(), DalkoAudioProcessor::freshBank);
+            const auto result = p.loadFile (loopFile(), DalkoAudioProcessor::freshBank);
             const double t = seconds (Clock::now() - start);
             loadTotal += t;
             state.SetIterationTime (t);
-            if (result != 0)
+            if (result != DalkoAudioProcessor::LoadResult::loaded)
                 state.SkipWithError ("load failed");
         }
         longestSuspension = watch.finish();

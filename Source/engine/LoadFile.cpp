@@ -107,26 +107,26 @@ namespace
     }
 }
 
-int DalkoAudioProcessor::loadFile (const juce::File& file, BankPolicy policy)
+DalkoAudioProcessor::LoadResult DalkoAudioProcessor::loadFile (const juce::File& file, BankPolicy policy)
 {
     if (! file.existsAsFile())
     {
         sampleFileName = file.getFileName();
         sampleFilePath = file.getFullPathName();
         sampleMissing.store (true);
-        return 2;
+        return LoadResult::missing;
     }
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
     if (reader == nullptr)
-        return 1;
+        return LoadResult::unreadable;
 
     // A length beyond what a buffer can index is treated as unreadable
     // rather than cut down to its low 32 bits.
     const auto reportedLength = reader->lengthInSamples;
     const int numChannels = (int) reader->numChannels;
     if (numChannels < 1 || reportedLength < 1 || reportedLength > std::numeric_limits<int>::max())
-        return 1;
+        return LoadResult::unreadable;
     const int length = (int) reportedLength;
 
     auto* piecewise = piecewiseFormatOf (*reader, formatManager);
@@ -141,7 +141,7 @@ int DalkoAudioProcessor::loadFile (const juce::File& file, BankPolicy policy)
     }
     catch (const std::bad_alloc&)
     {
-        return 1;
+        return LoadResult::unreadable;
     }
 
     // The outcome of the read is ignored: the load completes with the samples
@@ -231,5 +231,5 @@ int DalkoAudioProcessor::loadFile (const juce::File& file, BankPolicy policy)
     uiSliceCount.store (activeData != nullptr ? activeData->sliceStarts.size() : 0);
     rebuildWaveformThumb (activeData);
     ++slicingVersion;
-    return 0;
+    return LoadResult::loaded;
 }

@@ -127,8 +127,8 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         // A relative path would be resolved against the host's working
         // folder, which has nothing to do with the project: treat it as not found.
         const bool absolute = juce::File::isAbsolutePath (path);
-        const int result = absolute ? loadFile (juce::File (path), freshBank) : 2;
-        if (result != 0)
+        const auto result = absolute ? loadFile (juce::File (path), freshBank) : LoadResult::missing;
+        if (result != LoadResult::loaded)
         {
             sampleFileName = absolute ? juce::File (path).getFileName()
                                       : path.fromLastOccurrenceOf ("/", false, false);
@@ -158,9 +158,7 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     editScopeGlobal.store ((int) tree.getProperty (dalkoEditScopeGlobalId) != 0);
 
-    lastMirroredPattern = -1;
-    mirrorActivePatternToApvts();
-    lastMirroredPattern = activePattern.load();
+    patternEdits.showActivePattern();
 
     // What the listener and earlier edits left for the timer belongs to the
     // instance's past: a restore gives the same patterns whatever it did before.

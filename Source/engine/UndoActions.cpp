@@ -24,9 +24,7 @@ namespace
     void selectAndMirror (DalkoAudioProcessor& p, int index)
     {
         p.activePattern.store (clampScene (index));
-        p.lastMirroredPattern = -1;
-        p.mirrorActivePatternToApvts();
-        p.lastMirroredPattern = p.activePattern.load();
+        p.patternEdits.showActivePattern();
     }
 }
 

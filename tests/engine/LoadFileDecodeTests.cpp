@@ -83,7 +83,7 @@ TEST (LoadFileDecode, PcmFilesLoadTheSamplesOfOnePlainReadWhateverTheSplit)
             SCOPED_TRACE (testing::Message() << "threads " << threads);
             const ForcedWorkers forced (threads);
             DalkoAudioProcessor p;
-            ASSERT_EQ (p.loadFile (file, DalkoAudioProcessor::freshBank), 0);
+            ASSERT_EQ (p.loadFile (file, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
             expectSameBits (p.scenes[0].sample->source->buffer, expected);
         }
     }

@@ -87,7 +87,7 @@ TEST (LoadFile, FreshBankInstallsTwelveResultsOverOneSource)
     DalkoAudioProcessor p;
     p.activePattern = 5;
     const int versionBefore = p.slicingVersion.load();
-    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
 
     EXPECT_FALSE (p.isSuspended());
     EXPECT_EQ (p.activePattern.load(), 0);
@@ -140,7 +140,7 @@ TEST (LoadFile, EachSceneIsSlicedWithItsOwnSettings)
     for (int i = 0; i < DalkoAudioProcessor::numScenes; ++i)
         p.scenes[(size_t) i].setSlicingValues (settings[i % 6]);
 
-    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
 
     for (int i = 0; i < DalkoAudioProcessor::numScenes; ++i)
     {
@@ -175,7 +175,7 @@ TEST (LoadFile, PoliciesDecideStepsAndActivePattern)
             scene.steps = oldSteps;
         p.activePattern = 7;
 
-        ASSERT_EQ (p.loadFile (wav, policy), 0);
+        ASSERT_EQ (p.loadFile (wav, policy), DalkoAudioProcessor::LoadResult::loaded);
         EXPECT_EQ (p.activePattern.load(), 7);
         EXPECT_EQ (p.uiSliceCount.load(), p.scenes[7].sample->sliceStarts.size());
 
@@ -199,7 +199,7 @@ TEST (LoadFile, LockedPatternKeepsItsStepsButGetsTheNewSlices)
     ASSERT_TRUE (writeWav (second, 1, loopLength / 2, 44100.0, 16, clickTrain (2205)));
 
     DalkoAudioProcessor p;
-    ASSERT_EQ (p.loadFile (first, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (first, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
 
     p.scenes[0].steps = { 5, 4, -1, 3 };
     p.scenes[3].steps = { 1, 1, 1 };
@@ -207,7 +207,7 @@ TEST (LoadFile, LockedPatternKeepsItsStepsButGetsTheNewSlices)
     p.padLocks[3] = true;
     const auto oldSource = p.scenes[0].sample->source;
 
-    ASSERT_EQ (p.loadFile (second, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (second, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
 
     EXPECT_EQ (p.scenes[0].steps, (juce::Array<int> { 5, 4, -1, 3 }));
     EXPECT_EQ (p.scenes[3].steps, (juce::Array<int> { 1, 1, 1 }));
@@ -234,7 +234,7 @@ TEST (LoadFile, NothingSoundsAfterALoad)
 
     DalkoAudioProcessor p;
     p.prepareToPlay (44100.0, 512);
-    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
 
     // Sound every voice and the audition, then load again.
     for (int v = 0; v < 16; ++v)
@@ -247,7 +247,7 @@ TEST (LoadFile, NothingSoundsAfterALoad)
     ASSERT_GT (loudest, 0.0f);
 
     const DalkoSampleData* oldData = p.scenes[0].sample.get();
-    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     EXPECT_NE (p.scenes[0].sample.get(), oldData);
 
     EXPECT_FALSE (p.auditionPlaying);
@@ -279,12 +279,12 @@ TEST (LoadFile, AbsentFilesLeaveTheMissingState)
     {
         SCOPED_TRACE (c.what);
         DalkoAudioProcessor p;
-        ASSERT_EQ (p.loadFile (loop, DalkoAudioProcessor::freshBank), 0);
+        ASSERT_EQ (p.loadFile (loop, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
         p.scenes[2].steps = { 7, 7 };
         const auto dataBefore = p.scenes[2].sample;
         const int versionBefore = p.slicingVersion.load();
 
-        EXPECT_EQ (p.loadFile (c.file, DalkoAudioProcessor::freshBank), 2);
+        EXPECT_EQ (p.loadFile (c.file, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::missing);
         EXPECT_TRUE (p.sampleMissing.load());
         EXPECT_EQ (p.sampleFileName, c.name);
         EXPECT_EQ (p.sampleFilePath, c.path);
@@ -293,7 +293,7 @@ TEST (LoadFile, AbsentFilesLeaveTheMissingState)
         EXPECT_EQ (p.slicingVersion.load(), versionBefore);
 
         // A later successful load ends the missing state.
-        EXPECT_EQ (p.loadFile (loop, DalkoAudioProcessor::keepPatterns), 0);
+        EXPECT_EQ (p.loadFile (loop, DalkoAudioProcessor::keepPatterns), DalkoAudioProcessor::LoadResult::loaded);
         EXPECT_FALSE (p.sampleMissing.load());
     }
 }
@@ -342,13 +342,13 @@ TEST (LoadFile, UnreadableFilesChangeNothing)
         SCOPED_TRACE (file.getFileName().toStdString());
         DalkoAudioProcessor p;
         p.formatManager.registerFormat (new FakeFormat (44100.0, 0, 1000), false);
-        ASSERT_EQ (p.loadFile (loop, DalkoAudioProcessor::freshBank), 0);
+        ASSERT_EQ (p.loadFile (loop, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
         // Unchanged includes a missing state that was there before.
-        ASSERT_EQ (p.loadFile (tmp.file ("absent.wav"), DalkoAudioProcessor::keepPatterns), 2);
+        ASSERT_EQ (p.loadFile (tmp.file ("absent.wav"), DalkoAudioProcessor::keepPatterns), DalkoAudioProcessor::LoadResult::missing);
         p.auditionPlaying = true;
         const auto before = fingerprint (p);
 
-        EXPECT_EQ (p.loadFile (file, DalkoAudioProcessor::freshBank), 1);
+        EXPECT_EQ (p.loadFile (file, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::unreadable);
         EXPECT_EQ (fingerprint (p), before);
         EXPECT_FALSE (p.isSuspended());
     }
@@ -361,7 +361,7 @@ TEST (LoadFile, DamagedButReadableFilesLoadWhatTheReaderDelivers)
     ASSERT_TRUE (writeWav (intact, 2, loopLength));
 
     DalkoAudioProcessor reference;
-    ASSERT_EQ (reference.loadFile (intact, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (reference.loadFile (intact, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     const auto& full = reference.scenes[0].sample->source->buffer;
 
     // The header still claims every sample; half the data is gone.
@@ -371,7 +371,7 @@ TEST (LoadFile, DamagedButReadableFilesLoadWhatTheReaderDelivers)
     truncateFile (cut, kept);
 
     DalkoAudioProcessor p;
-    ASSERT_EQ (p.loadFile (cut, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (cut, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     const auto& got = p.scenes[0].sample->source->buffer;
     ASSERT_EQ (got.getNumSamples(), loopLength);
     EXPECT_EQ (got.getSample (1, 5000), full.getSample (1, 5000));
@@ -388,7 +388,7 @@ TEST (LoadFile, DamagedButReadableFilesLoadWhatTheReaderDelivers)
             truncateFile (f, f.getSize() / 2);
 
         DalkoAudioProcessor q;
-        EXPECT_EQ (q.loadFile (f, DalkoAudioProcessor::freshBank), 0);
+        EXPECT_EQ (q.loadFile (f, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
         EXPECT_EQ (q.scenes[0].sample->source->buffer.getNumSamples(), loopLength);
         EXPECT_FALSE (q.sampleMissing.load());
     }
@@ -404,7 +404,7 @@ TEST (LoadFile, ReaderHeadersOutsideTheUsualRange)
         // No usable rate: the loop counts as 44.1 kHz.
         DalkoAudioProcessor p;
         p.formatManager.registerFormat (new FakeFormat (0.0, 1, 1000), false);
-        ASSERT_EQ (p.loadFile (file, DalkoAudioProcessor::freshBank), 0);
+        ASSERT_EQ (p.loadFile (file, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
         EXPECT_EQ (p.scenes[0].sample->source->sampleRate, 44100.0);
         EXPECT_EQ (p.scenes[0].sample->source->buffer.getSample (0, 42), 0.42f);
     }
@@ -413,7 +413,7 @@ TEST (LoadFile, ReaderHeadersOutsideTheUsualRange)
         DalkoAudioProcessor p;
         p.formatManager.registerFormat (new FakeFormat (44100.0, 1, (juce::int64 (1) << 32) + 16), false);
         const auto before = fingerprint (p);
-        EXPECT_EQ (p.loadFile (file, DalkoAudioProcessor::freshBank), 1);
+        EXPECT_EQ (p.loadFile (file, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::unreadable);
         EXPECT_EQ (fingerprint (p), before);
     }
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include "PluginProcessor.h"
-#include "engine/UndoActions.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorAccess.h"
@@ -33,16 +32,6 @@ namespace
 
         DalkoAudioProcessor p;
     };
-
-    /** Closes an undo gesture the way the editor's mouse listener does. */
-    void closeGesture (DalkoAudioProcessor& p)
-    {
-        if (p.padJumpRecorded.load())
-            p.undoManager.perform (new PadJumpAction (p, p.padJumpIndex));
-
-        p.padJumpRecorded.store (false);
-        p.undoManager.beginNewTransaction();
-    }
 
     /** Moves a parameter as a control of the editor does. */
     void editorMove (DalkoAudioProcessor& p, const juce::String& id, float plainValue)
@@ -280,7 +269,7 @@ TEST_F (ParameterListener, PadJumpIsRecordedOncePerGestureAndOnlyOnTheMessageThr
     EXPECT_EQ (actionsInTransaction(), 1) << "a second change in the same gesture";
 
     // A change made while the undo manager replays records nothing either.
-    closeGesture (p);
+    p.patternEdits.closeUndoGesture();
     struct ChangeDuringUndo : juce::UndoableAction
     {
         explicit ChangeDuringUndo (DalkoAudioProcessor& proc) : owner (proc) {}
@@ -372,11 +361,11 @@ TEST_F (ParameterListener, AWholeEditorGestureUndoesAndRedoesOnItsOwnPattern)
 
     // The press that starts the gesture, the drag, the parameter tree's flush,
     // and the next press, which closes the gesture.
-    closeGesture (p);
+    p.patternEdits.closeUndoGesture();
     editorMove (p, "pitch", 7.0f);
     EXPECT_TRUE (p.padJumpRecorded.load());
     runMessageLoopFor (150);
-    closeGesture (p);
+    p.patternEdits.closeUndoGesture();
     EXPECT_FLOAT_EQ (p.scenes[2].pitch.load(), 7.0f);
 
     ASSERT_TRUE (p.undoManager.undo());
@@ -402,7 +391,7 @@ TEST_F (ParameterListener, UndoAfterAMidiSwitchInsideTheGestureReturnsToTheEdite
     runMessageLoopFor (300);
     p.undoManager.clearUndoHistory();
 
-    closeGesture (p);
+    p.patternEdits.closeUndoGesture();
     editorMove (p, "pitch", 7.0f);
     runMessageLoopFor (150);
 
@@ -410,7 +399,7 @@ TEST_F (ParameterListener, UndoAfterAMidiSwitchInsideTheGestureReturnsToTheEdite
     p.activePattern.store (5);
     runMessageLoopFor (150);
     EXPECT_FLOAT_EQ (plain (p, "pitch"), -3.0f);
-    closeGesture (p);
+    p.patternEdits.closeUndoGesture();
 
     ASSERT_TRUE (p.undoManager.undo());
     EXPECT_EQ (p.activePattern.load(), 2);
@@ -425,11 +414,11 @@ TEST_F (ParameterListener, UndoingAThresholdGestureKeepsItsRedoThroughLaterTicks
     runMessageLoopFor (300);
     p.undoManager.clearUndoHistory();
 
-    closeGesture (p);
+    p.patternEdits.closeUndoGesture();
     editorMove (p, "threshold", 0.95f);
     runMessageLoopFor (150);   // the tick re-slices and records its snapshot
     const auto editedSlices = p.scenes[0].sample->sliceStarts;
-    closeGesture (p);
+    p.patternEdits.closeUndoGesture();
 
     ASSERT_TRUE (p.undoManager.undo());
     runMessageLoopFor (100);

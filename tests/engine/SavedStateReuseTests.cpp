@@ -68,7 +68,7 @@ TEST (SavedState, RestoringIntoAUsedInstanceGivesWhatAFreshOneGets)
     PatternScene stateScene;
     {
         DalkoAudioProcessor author;
-        ASSERT_EQ (author.loadFile (wav, DalkoAudioProcessor::freshBank), 0);
+        ASSERT_EQ (author.loadFile (wav, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
         for (int i = 0; i < DalkoAudioProcessor::numScenes; ++i)
         {
             author.scenes[(size_t) i].setSlicingValues ({ 0.4004f + 0.01f * (float) i, false, 2, 1 + i % 3 });
@@ -95,7 +95,7 @@ TEST (SavedState, RestoringIntoAUsedInstanceGivesWhatAFreshOneGets)
         {
             SCOPED_TRACE (global ? "GLOBAL" : "PER PAD");
             DalkoAudioProcessor used;
-            ASSERT_EQ (used.loadFile (wav, DalkoAudioProcessor::freshBank), 0);
+            ASSERT_EQ (used.loadFile (wav, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
             used.editScopeGlobal = global;
 
             // Edits, then a MIDI switch to pattern 6 that the timer mirrors, then

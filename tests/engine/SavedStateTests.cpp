@@ -48,7 +48,7 @@ TEST (SavedState, RoundTripBringsEverythingBack)
     DalkoAudioProcessor p;
     p.scenes[3].setSlicingValues ({ 0.25f, true, 4, 2 });
     p.scenes[3].setPlaybackValues ({ 3.0f, 10.0f, 100.0f, 0.5f, true, false });
-    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
 
     // Slices moved by hand, patterns edited, one pattern emptied.
     p.scenes[1].sample->sliceStarts = { 0, 1000, 5000 };
@@ -114,7 +114,7 @@ TEST (SavedState, DeletedFileRestoresIntoTheMissingState)
     ASSERT_TRUE (writeWav (wav, 1, 44100));
 
     DalkoAudioProcessor p;
-    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     p.scenes[0].steps = { 3, 2, 1 };
     const auto block = stateOf (p);
     wav.deleteFile();
@@ -183,7 +183,7 @@ TEST (SavedState, BlocksThatAreNotOursChangeNothing)
     {
         SCOPED_TRACE (what);
         DalkoAudioProcessor p;
-        ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), 0);
+        ASSERT_EQ (p.loadFile (wav, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
         p.activePattern = 2;
         p.padLocks[5] = true;
         p.stopKeyHeld = true;

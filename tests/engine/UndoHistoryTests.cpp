@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
-#include "engine/UndoActions.h"
 #include "support/AudioFixtures.h"
 #include "support/MessageLoop.h"
 #include "support/OfflineHost.h"
@@ -33,13 +32,7 @@ namespace
         }
 
         /** The panel's gesture listener at a mouse press. */
-        void press()
-        {
-            if (p.padJumpRecorded.load())
-                p.undoManager.perform (new PadJumpAction (p, p.padJumpIndex));
-            p.padJumpRecorded = false;
-            p.undoManager.beginNewTransaction();
-        }
+        void press() { p.patternEdits.closeUndoGesture(); }
 
         void turnKnob (const char* id, float value)
         {

@@ -20,9 +20,9 @@ namespace
     int makeState (const juce::String& loopPath, const juce::String& statePath)
     {
         DalkoAudioProcessor processor;
-        if (const auto result = processor.loadFile (juce::File (loopPath), DalkoAudioProcessor::freshBank); result != 0)
+        if (const auto result = processor.loadFile (juce::File (loopPath), DalkoAudioProcessor::freshBank); result != DalkoAudioProcessor::LoadResult::loaded)
         {
-            std::cerr << "loadFile returned " << result << "\n";
+            std::cerr << "loadFile returned " << (int) result << "\n";
             return 1;
         }
 

@@ -130,6 +130,6 @@ void DalkoEditorContent::launchChooser (std::unique_ptr<juce::FileChooser>& slot
 void DalkoEditorContent::loadReportingUnreadable (const juce::File& file, bool keepPatterns)
 {
     // Loaded (0) and missing (2) show themselves at the next refresh.
-    if (processor.loadFile (file, policyFor (keepPatterns)) == 1)
+    if (processor.loadFile (file, policyFor (keepPatterns)) == DalkoAudioProcessor::LoadResult::unreadable)
         waveform.showUnsupportedFile (file.getFileName());
 }

@@ -1,6 +1,5 @@
 #include "ui/panel/PresetChoice.h"
 #include "PluginProcessor.h"
-#include "engine/UndoActions.h"
 #include "ui/panel/DalkoPresetManager.h"
 #include "ui/panel/PresetFiles.h"
 
@@ -39,15 +38,6 @@ juce::String PresetChoice::loadSampleQuestion (const juce::File& loop)
 
 void PresetChoice::startLoad (DalkoPresetManager& manager, const juce::String& name, const juce::File& loop)
 {
-    auto& processor = manager.processor;
-
-    // Parameter changes the tree has not recorded yet belong to what came before.
-    manager.apvts.copyState();
-
-    if (processor.padJumpRecorded.load())
-        processor.undoManager.perform (new PadJumpAction (processor, processor.padJumpIndex));
-
-    processor.padJumpRecorded.store (false);
-    processor.undoManager.beginNewTransaction ("Load Preset: " + name);
+    manager.processor.patternEdits.closeUndoGesture ("Load Preset: " + name);
     manager.loadPreset (name, loop);
 }

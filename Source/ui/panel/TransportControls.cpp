@@ -5,7 +5,6 @@
 #include "DalkoEditorContent.h"
 
 #include "PluginProcessor.h"
-#include "engine/UndoActions.h"
 
 #include <array>
 
@@ -82,34 +81,7 @@ void DalkoEditorContent::closeUndoGestureForPress (juce::Time pressTime)
 
 void DalkoEditorContent::closeUndoGesture()
 {
-    auto& p = processor;
-
-    // The parameter tree records value changes only when it writes them into
-    // its state, on a timer of its own. Written now, the last gesture's
-    // changes stay in its own undo step rather than joining the next one.
-    p.apvts.copyState();
-
-    // A gesture that changed per-pattern parameters opened with a jump to the
-    // pattern it edited; closing it with a second jump makes undo and redo of
-    // the whole step land on that pattern in both directions.
-    if (p.padJumpRecorded.load())
-    {
-        const int shown = p.activePattern.load();
-        p.undoManager.perform (new PadJumpAction (p, p.padJumpIndex));
-
-        // The jump must not take the user away from a pattern selected since
-        // (by MIDI): the press goes on with the one that is playing.
-        if (shown != p.padJumpIndex)
-        {
-            p.activePattern.store (shown);
-            p.lastMirroredPattern = -1;
-            p.mirrorActivePatternToApvts();
-            p.lastMirroredPattern = shown;
-        }
-    }
-
-    p.padJumpRecorded.store (false);
-    p.undoManager.beginNewTransaction();
+    processor.patternEdits.closeUndoGesture();
 }
 
 //==============================================================================

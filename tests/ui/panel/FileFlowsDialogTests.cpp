@@ -53,7 +53,7 @@ TEST (PanelFlowRealChooser, LoadAndRelocateOfferEveryTypeTheLoaderReadsAndLoadAn
         SCOPED_TRACE (relocate ? "relocate" : "LOAD");
         if (relocate)
         {
-            ASSERT_EQ (p.loadFile (folder.file ("gone.wav"), DalkoAudioProcessor::keepPatterns), 2);
+            ASSERT_EQ (p.loadFile (folder.file ("gone.wav"), DalkoAudioProcessor::keepPatterns), DalkoAudioProcessor::LoadResult::missing);
             rig.tick();
             rig.panel().waveform.onRelocate();
         }

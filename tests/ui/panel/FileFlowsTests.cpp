@@ -205,7 +205,7 @@ TEST_F (PanelFlowFiles, EachRoadLoadsWithItsBankPolicy)
 
         if (c.before != Before::nothing)
         {
-            ASSERT_EQ (q.loadFile (beat, DalkoAudioProcessor::freshBank), 0);
+            ASSERT_EQ (q.loadFile (beat, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
         }
 
         // Pattern 6 active, pattern 3 locked, every pattern's steps marked:
@@ -217,7 +217,7 @@ TEST_F (PanelFlowFiles, EachRoadLoadsWithItsBankPolicy)
 
         if (c.before == Before::missing)
         {
-            ASSERT_EQ (q.loadFile (folder.file ("gone.wav"), DalkoAudioProcessor::keepPatterns), 2);
+            ASSERT_EQ (q.loadFile (folder.file ("gone.wav"), DalkoAudioProcessor::keepPatterns), DalkoAudioProcessor::LoadResult::missing);
         }
 
         fresh.tick();
@@ -275,7 +275,7 @@ TEST_F (PanelFlowFiles, EachRoadLoadsWithItsBankPolicy)
 TEST_F (PanelFlowFiles, ChoosersLoadOnlyAnExistingFileFromTheChooserLastOpened)
 {
     ChooserStandIn choosers (panel);
-    ASSERT_EQ (p.loadFile (beat, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (beat, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     rig.tick();
     const auto engine = fingerprint (p);
 
@@ -303,7 +303,7 @@ TEST_F (PanelFlowFiles, ChoosersLoadOnlyAnExistingFileFromTheChooserLastOpened)
 
     // RELOCATE/REPLACE while LOAD's chooser is open replaces it: only the
     // relocate chooser's answer counts.
-    ASSERT_EQ (p.loadFile (folder.file ("gone.wav"), DalkoAudioProcessor::keepPatterns), 2);
+    ASSERT_EQ (p.loadFile (folder.file ("gone.wav"), DalkoAudioProcessor::keepPatterns), DalkoAudioProcessor::LoadResult::missing);
     rig.tick();
     panel.loadButton.onClick();
     view.onRelocate();

@@ -4,7 +4,6 @@
 
 #include "ui/DalkoPalette.h"
 
-#include <map>
 
 using namespace dalko::test;
 
@@ -80,7 +79,7 @@ TEST (PanelPads, ShuffleAndRandomizeRefuseYetFlash)
             PadPanelHarness h;
             if (c.load)
             {
-                ASSERT_EQ (h.loadLoop(), 0);
+                ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
             }
 
             h.click (h.panel->padButtons[2]);
@@ -113,7 +112,7 @@ TEST (PanelPads, ShuffleAndRandomizeRefuseYetFlash)
 TEST (PanelPads, ShuffleRearrangesTheActivePatternAndUndoRedoIt)
 {
     PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop (8), 0);
+    ASSERT_EQ (h.loadLoop (8), DalkoAudioProcessor::LoadResult::loaded);
     h.click (h.panel->padButtons[5]);
     auto& s = h.scene (5);
     const auto before = s.steps;
@@ -152,14 +151,15 @@ TEST (PanelPads, ShuffleRearrangesTheActivePatternAndUndoRedoIt)
     EXPECT_EQ (s.steps, second);
 }
 
-TEST (PanelPads, RandomizeKeepsLengthAndRangeWithAboutEighteenPercentRests)
+TEST (PanelPads, RandomizeDrawsTheActivePatternsStepsAndUndoRedoThem)
 {
+    // The draws themselves are the engine's (PatternEditsTests); here the
+    // button reaches the operation, and its undo step lands on the pattern.
     PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop (16, 88200), 0);
+    ASSERT_EQ (h.loadLoop (16, 88200), DalkoAudioProcessor::LoadResult::loaded);
     h.click (h.panel->padButtons[3]);
     auto& s = h.scene (3);
-    const int c = s.steps.size();
-    ASSERT_EQ (c, 16);
+    const auto before = s.steps;
     const auto slices = s.sample->sliceStarts;
     const auto settings = sceneSettings (s);
     const auto patternOf = [&h] (int i) { return h.scene (i).steps; };
@@ -167,98 +167,22 @@ TEST (PanelPads, RandomizeKeepsLengthAndRangeWithAboutEighteenPercentRests)
     for (int i = 0; i < 12; ++i)
         others.push_back (patternOf (i));
 
-    h.processor.shuffleRng.seed (20240611u);
-
-    constexpr int runs = 2000;
-    int rests = 0, laterRests = 0, laterSteps = 0, firstRests = 0, repeats = 0, outOfRange = 0;
-
-    for (int run = 0; run < runs; ++run)
-    {
-        h.panel->randomizeButton.onClick();   // the installed handler, without a window round trip
-
-        ASSERT_EQ (s.steps.size(), c);
-        int last = -1;
-        for (int k = 0; k < c; ++k)
-        {
-            const int v = s.steps[k];
-            if (v < -1 || v >= c)
-                ++outOfRange;
-            if (v == -1)
-                ++rests;
-            if (k == 0 && v == -1)
-                ++firstRests;
-            if (k > 0)
-            {
-                ++laterSteps;
-                if (v == -1)
-                    ++laterRests;
-                else if (v == last)
-                    ++repeats;
-            }
-            if (v >= 0)
-                last = v;
-        }
-    }
-
-    EXPECT_EQ (outOfRange, 0);
-    const double restRate = (double) rests / (runs * c);
-    // 32,000 steps: one standard deviation of the rate is about 0.002.
-    EXPECT_NEAR (restRate, 0.18, 0.01);
-    EXPECT_NEAR ((double) laterRests / laterSteps, 0.18, 0.01);
-    EXPECT_NEAR ((double) firstRests / runs, 0.18, 0.035);
-    // A later non-rest repeats the last slice by choice (0.32) or by a uniform
-    // pick that happens to land on it (0.5 / 16), once a slice has played.
-    EXPECT_NEAR ((double) repeats / laterSteps, 0.32 + 0.5 / c, 0.02);
-
-    // Only the steps changed, only of the active pattern (the other pads
-    // are unlocked too), and each run was one undo step.
+    h.processor.shuffleRng.seed (7u);
+    std::mt19937 same (7u);
+    h.click (h.panel->randomizeButton);
+    const auto drawn = s.steps;
+    EXPECT_EQ (drawn, PatternEdits::randomSteps (16, same));
+    EXPECT_FLOAT_EQ (WidgetTestProbe::flashLevel (h.panel->randomizeButton), 1.0f);
     EXPECT_EQ (s.sample->sliceStarts, slices);
     EXPECT_EQ (sceneSettings (s), settings);
     for (int i = 0; i < 12; ++i)
         if (i != 3)
             EXPECT_EQ (patternOf (i), others[(size_t) i]) << "pattern " << i + 1;
 
-    const auto lastRun = s.steps;
-    h.click (h.panel->randomizeButton);
-    const auto newest = s.steps;
+    h.click (h.panel->padButtons[0]);
     h.click (h.panel->undoButton);
-    EXPECT_EQ (s.steps, lastRun);
+    EXPECT_EQ (s.steps, before);
+    EXPECT_EQ (h.processor.activePattern.load(), 3);
     h.click (h.panel->redoButton);
-    EXPECT_EQ (s.steps, newest);
-}
-
-TEST (PanelPads, RandomizeIsRepeatableFromTheSameGeneratorState)
-{
-    PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop (8), 0);
-    auto& s = h.scene (0);
-
-    h.processor.shuffleRng.seed (7u);
-    h.click (h.panel->randomizeButton);
-    const auto first = s.steps;
-    h.processor.shuffleRng.seed (7u);
-    h.click (h.panel->randomizeButton);
-    EXPECT_EQ (s.steps, first);
-}
-
-TEST (PanelPads, RandomizeOfOneStepIsARestAboutEighteenPercentOfTheTime)
-{
-    PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop (1), 0);
-    auto& s = h.scene (0);
-    ASSERT_EQ (s.steps, steps ({ 0 }));
-
-    h.processor.shuffleRng.seed (99u);
-    std::map<int, int> seen;
-    constexpr int runs = 4000;
-    for (int run = 0; run < runs; ++run)
-    {
-        h.panel->randomizeButton.onClick();
-        ASSERT_EQ (s.steps.size(), 1);
-        ++seen[s.steps[0]];
-    }
-
-    EXPECT_EQ (seen.size(), 2u);
-    EXPECT_NEAR ((double) seen[-1] / runs, 0.18, 0.02);
-    EXPECT_EQ (seen[-1] + seen[0], runs);
+    EXPECT_EQ (s.steps, drawn);
 }

@@ -55,7 +55,7 @@ namespace
 
 TEST_F (PanelPadMenu, ItemsFollowTheLockAndTheClipboard)
 {
-    ASSERT_EQ (h.loadLoop(), 0);
+    ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
 
     struct Case { bool clipboard; bool locked; std::vector<Item> items; };
     const Case cases[] = {
@@ -103,7 +103,7 @@ TEST_F (PanelPadMenu, CopyTakesAPatternAndOnlyFromAPadWithALoop)
     h.rightClick (h.panel->padButtons[2]);
     EXPECT_EQ (itemsOf (h.lastMenu).size(), 2u);
 
-    ASSERT_EQ (h.loadLoop(), 0);
+    ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
     auto& s = h.scene (2);
     setSettings (s, 5.0f, 12.0f, 150.0f, 0.5f, true, false, 0.7f, true, 4, 2);
     const auto data = s.sample;
@@ -133,7 +133,7 @@ TEST_F (PanelPadMenu, CopyTakesAPatternAndOnlyFromAPadWithALoop)
 
 TEST_F (PanelPadMenu, PasteOntoAnotherPadTakesEverythingAndUndoesAsOneStep)
 {
-    ASSERT_EQ (h.loadLoop (8), 0);
+    ASSERT_EQ (h.loadLoop (8), DalkoAudioProcessor::LoadResult::loaded);
     auto& from = h.scene (0);
     auto& to = h.scene (6);
     setSettings (from, -3.0f, 5.0f, 80.0f, 0.75f, true, false, 0.55f, false, 1, 2);
@@ -197,7 +197,7 @@ TEST_F (PanelPadMenu, PasteOntoAnotherPadTakesEverythingAndUndoesAsOneStep)
 
 TEST_F (PanelPadMenu, PasteOnTheActivePadShowsItsSettingsInTheHostParameters)
 {
-    ASSERT_EQ (h.loadLoop(), 0);
+    ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
     setSettings (h.scene (3), 7.0f, 30.0f, 300.0f, 0.25f, true, false, 0.9f, true, 5, 4);
     h.choosePadMenuItem (3, 1);
 
@@ -214,7 +214,7 @@ TEST_F (PanelPadMenu, PasteOnTheActivePadShowsItsSettingsInTheHostParameters)
 
 TEST_F (PanelPadMenu, PasteKeepsOnlyTheSlicesThatFitThisLoop)
 {
-    ASSERT_EQ (h.loadLoop (8, 44100), 0);
+    ASSERT_EQ (h.loadLoop (8, 44100), DalkoAudioProcessor::LoadResult::loaded);
     auto& to = h.scene (1);
     const auto slicesBefore = to.sample->sliceStarts;
     const auto stepsBefore = to.steps;
@@ -282,7 +282,7 @@ TEST_F (PanelPadMenu, PasteKeepsOnlyTheSlicesThatFitThisLoop)
 
 TEST_F (PanelPadMenu, PasteAndClearRefuseOnALockedPadEvenWhenTheMenuOpenedUnlocked)
 {
-    ASSERT_EQ (h.loadLoop(), 0);
+    ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
     h.scene (0).pitch = 9.0f;
     h.choosePadMenuItem (0, 1);
 
@@ -325,7 +325,7 @@ TEST_F (PanelPadMenu, PasteAndClearRefuseOnALockedPadEvenWhenTheMenuOpenedUnlock
 
 TEST_F (PanelPadMenu, ClearRestoresSliceOrderAndUndoBringsTheShuffleBack)
 {
-    ASSERT_EQ (h.loadLoop (8), 0);
+    ASSERT_EQ (h.loadLoop (8), DalkoAudioProcessor::LoadResult::loaded);
     auto& s = h.scene (3);
     ASSERT_EQ (s.sample->sliceStarts.size(), 8);
     const auto shuffled = s.steps;   // patterns 2 to 12 come shuffled from a fresh load
@@ -358,7 +358,7 @@ TEST_F (PanelPadMenu, PasteFromOneInstanceIntoAnother)
 {
     // Two instances in one process share the clipboard; the second one's loop
     // is half as long, so only the slices of its first half arrive.
-    ASSERT_EQ (h.loadLoop (16, 88200), 0);
+    ASSERT_EQ (h.loadLoop (16, 88200), DalkoAudioProcessor::LoadResult::loaded);
     auto& source = h.scene (2);
     ASSERT_EQ (source.sample->sliceStarts.size(), 16);
     setSettings (source, 2.0f, 3.0f, 44.0f, 0.6f, false, true, 0.3f, false, 2, 2);
@@ -367,7 +367,7 @@ TEST_F (PanelPadMenu, PasteFromOneInstanceIntoAnother)
 
     PadPanelHarness other;
     other.captureMenus();
-    ASSERT_EQ (other.loadLoop (8, 44100), 0);
+    ASSERT_EQ (other.loadLoop (8, 44100), DalkoAudioProcessor::LoadResult::loaded);
     other.rightClick (other.panel->padButtons[0]);
     ASSERT_EQ (itemsOf (other.lastMenu).size(), 3u);
     std::exchange (other.lastMenuCallback, nullptr) (2);
@@ -394,7 +394,7 @@ TEST (PanelPadMenuReal, ShowsTheThemedMenuAndADismissChangesNothing)
 {
     sSceneClipboard = SceneClipboard();
     PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop(), 0);
+    ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
     const auto stepsBefore = h.scene (4).steps;
 
     auto& desktop = juce::Desktop::getInstance();
@@ -430,7 +430,7 @@ TEST (PanelPadMenuReal, AMenuLeftOpenWhenTheEditorClosesDoesNothingLater)
 {
     sSceneClipboard = SceneClipboard();
     auto h = std::make_unique<PadPanelHarness>();
-    ASSERT_EQ (h->loadLoop(), 0);
+    ASSERT_EQ (h->loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
 
     h->rightClick (h->panel->padButtons[1]);
     runMessageLoopFor (100);

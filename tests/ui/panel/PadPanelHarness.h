@@ -196,7 +196,7 @@ namespace dalko::test
         }
 
         /** Writes a mono loop of evenly spaced clicks and loads it as LOAD would. */
-        int loadLoop (int numClicks = 8, int length = 44100)
+        DalkoAudioProcessor::LoadResult loadLoop (int numClicks = 8, int length = 44100)
         {
             auto file = files.file ("loop-" + juce::String (++loads) + ".wav");
             writeWav (file, 1, length, sampleRate, 16, clickTrain (length / numClicks));

@@ -310,7 +310,7 @@ TEST_F (PanelPresets, ChoosingAsksOnlyAboutAnotherLoopOnDisk)
 {
     const auto a = makeLoop ("a.wav");
     const auto b = makeLoop ("b.wav", 44100);
-    ASSERT_EQ (p.loadFile (a, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (a, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     writeGainPreset ("same", 5.0f, a.getFullPathName());
     writeGainPreset ("other", 7.0f, b.getFullPathName());
     auto panel = openPanel();
@@ -353,7 +353,7 @@ TEST_F (PanelPresets, ClosingTheEditorWithADialogOpenSavesAndLoadsNothing)
 {
     const auto a = makeLoop ("a.wav");
     const auto b = makeLoop ("b.wav", 44100);
-    ASSERT_EQ (p.loadFile (a, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (a, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     writeGainPreset ("other", 7.0f, b.getFullPathName());
     const int windows = desktopWindows();
 
@@ -394,7 +394,7 @@ TEST_F (PanelPresets, TheControlsAndDialogsAsDrawn)
 {
     const auto a = makeLoop ("a.wav");
     const auto b = makeLoop ("Break 92.wav", 44100);
-    ASSERT_EQ (p.loadFile (a, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (a, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     writeGainPreset ("Dusty Kit", 3.0f, b.getFullPathName());
     auto panel = openPanel();
     // Each render shows a refreshed header, so that only the choice differs.

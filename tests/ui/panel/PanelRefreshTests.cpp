@@ -17,7 +17,7 @@ namespace
     {
         PanelFlowRefreshLoaded()
         {
-            EXPECT_EQ (rig.processor.loadFile (writeBeatLoop (folder, "beat.wav"), DalkoAudioProcessor::freshBank), 0);
+            EXPECT_EQ (rig.processor.loadFile (writeBeatLoop (folder, "beat.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
 
             // Pads, locks, PLAY and EDIT must never run a handler from a refresh.
             for (auto& pad : panel.padButtons)   pad.onClick = [this] { ++clicks; };
@@ -57,7 +57,7 @@ TEST (PanelFlowRefresh, FirstTickHandsOverTheOverviewThoughTheVersionStayed)
 {
     TempFolder folder;
     EditorRig rig (false);
-    ASSERT_EQ (rig.processor.loadFile (writeBeatLoop (folder, "beat.wav"), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (rig.processor.loadFile (writeBeatLoop (folder, "beat.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     const int version = rig.processor.slicingVersion.load();
 
     rig.open();
@@ -92,18 +92,18 @@ TEST (PanelFlowRefresh, FileLineAndMissingStateFollowTheEngineWithinOneTick)
     EXPECT_EQ (panel.fileLabel.getText(), "no loop loaded");
     EXPECT_FALSE (relocate->isVisible());
 
-    ASSERT_EQ (rig.processor.loadFile (folder.file ("gone.wav"), DalkoAudioProcessor::freshBank), 2);
+    ASSERT_EQ (rig.processor.loadFile (folder.file ("gone.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::missing);
     rig.tick();
     EXPECT_EQ (panel.fileLabel.getText(), "MISSING: gone.wav");
     EXPECT_TRUE (relocate->isVisible());
 
-    ASSERT_EQ (rig.processor.loadFile (writeBeatLoop (folder, "beat.wav"), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (rig.processor.loadFile (writeBeatLoop (folder, "beat.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     rig.tick();
     EXPECT_EQ (panel.fileLabel.getText(), "beat.wav   |   4 slices");
     EXPECT_FALSE (relocate->isVisible());
 
     // One click at the start and nothing after: one slice, and still "slices".
-    ASSERT_EQ (rig.processor.loadFile (writeBeatLoop (folder, "one.wav", 200000), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (rig.processor.loadFile (writeBeatLoop (folder, "one.wav", 200000), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     ASSERT_EQ (rig.processor.uiSliceCount.load(), 1);
     rig.tick();
     EXPECT_EQ (panel.fileLabel.getText(), "one.wav   |   1 slices");

@@ -59,7 +59,7 @@ namespace
 
 TEST_F (PanelWindows, TheSaveAndLoadSampleDialogsAreDrawnInTheTheme)
 {
-    ASSERT_EQ (p.loadFile (makeLoop ("a.wav"), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (makeLoop ("a.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     const auto other = makeLoop ("Break 92.wav", 44100);
     writeText ("Dusty Kit", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Parameters dalkoSceneParams=\"\" dalkoSamplePath=\""
                               + other.getFullPathName() + "\"><PARAM id=\"gain\" value=\"3\"/></Parameters>\r\n");

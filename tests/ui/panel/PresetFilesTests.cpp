@@ -222,7 +222,7 @@ TEST_F (PresetStore, ListIsByCharacterCodesFilesOnly)
 TEST_F (PresetStore, SavedFileHasThePresetFormat)
 {
     const auto loop = makeLoop ("break.wav");
-    ASSERT_EQ (p.loadFile (loop, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (loop, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     p.apvts.state.setProperty ("uiScale", 1.25, nullptr);
 
     const auto saved = PresetFiles::save (p, presetsDir, " Kit ");
@@ -299,7 +299,7 @@ TEST_F (PresetStore, SamplePathIsReadOnlyFromPresetsThatNameAnAbsoluteOne)
 // intern, copy or read without bound, change nothing at all.
 TEST_F (PresetStore, HostileFilesChangeNothing)
 {
-    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     setPlain ("gain", -3.0f);
     p.undoManager.clearUndoHistory();
 
@@ -431,7 +431,7 @@ TEST_F (PresetStore, ParameterValuesAreClampedAndNonFiniteOnesSkipped)
 // skip or zero what they cannot use; the load still ends cleanly.
 TEST_F (PresetStore, MalformedSceneStringsLoadWithoutHarm)
 {
-    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     const auto slicesOfPattern3 = p.scenes[2].sample->sliceStarts;
 
     writeText ("odd", presetText ("dalkoSceneParams=\";;x,y;nan,1,2,3,nan,0,nan,nan,nan,1;;;;;;;;;;;;;;\" "

@@ -37,7 +37,7 @@ namespace
 
 TEST_F (PresetLoad, SaveListChooseDeleteRoundTrip)
 {
-    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     setPlain ("gain", -6.0f);
     setPlain ("pitch", 3.0f);
     p.scenes[4].steps = { 3, -1, 2 };
@@ -110,7 +110,7 @@ TEST_F (PresetLoad, TheLoopQuestionFollowsTheLoopInUse)
     EXPECT_FLOAT_EQ (plain ("gain"), 5.0f);
 
     // A loop in use.
-    ASSERT_EQ (p.loadFile (a, DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (a, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     const auto stepsOfA = p.scenes[3].steps;
 
     EXPECT_EQ (PresetChoice::plan (p, a.getFullPathName().toUpperCase()).step, Step::load)
@@ -142,7 +142,7 @@ TEST_F (PresetLoad, TheLoopQuestionFollowsTheLoopInUse)
     EXPECT_FLOAT_EQ (plain ("gain"), 5.0f);
 
     // No loop in use because the remembered one is missing.
-    ASSERT_EQ (p.loadFile (loops.file ("was-here.wav"), DalkoAudioProcessor::keepPatterns), 2);
+    ASSERT_EQ (p.loadFile (loops.file ("was-here.wav"), DalkoAudioProcessor::keepPatterns), DalkoAudioProcessor::LoadResult::missing);
     EXPECT_EQ (PresetChoice::plan (p, b.getFullPathName()).step, Step::ask);
     EXPECT_EQ (PresetChoice::plan (p, b.getFullPathName()).loop, b);
 
@@ -193,7 +193,7 @@ TEST_F (PresetLoad, ALoopThatIsNoRegularFileCountsAsNone)
         EXPECT_FALSE (p.sampleMissing.load());
         EXPECT_FLOAT_EQ (plain ("gain"), 5.0f);
 
-        ASSERT_EQ (p.loadFile (makeLoop ("a.wav"), DalkoAudioProcessor::freshBank), 0);
+        ASSERT_EQ (p.loadFile (makeLoop ("a.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
         EXPECT_EQ (PresetChoice::plan (p, loop.getFullPathName()).step, PresetChoice::Step::load) << "a loop in use";
     }
 }
@@ -202,7 +202,7 @@ TEST_F (PresetLoad, ALoopThatIsNoRegularFileCountsAsNone)
 // per-pattern values and are sliced anew; their steps stay.
 TEST_F (PresetLoad, ALegacyPresetGivesEveryPatternTheSameSettings)
 {
-    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     for (int i = 0; i < 12; ++i)
     {
         p.scenes[(size_t) i].pitch = (float) i;
@@ -283,7 +283,7 @@ TEST_F (PresetLoad, EmptySceneSettingsTouchOnlyTheActivePattern)
 // the next mouse press comes before the parameter tree's timer has run.
 TEST_F (PresetLoad, OneUndoStepRevertsAPresetLoad)
 {
-    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     setPlain ("gain", -3.0f);
     setPlain ("pitch", 2.0f);
     setPlain ("threshold", 0.6f);
@@ -310,7 +310,7 @@ TEST_F (PresetLoad, OneUndoStepRevertsAPresetLoad)
 
 TEST_F (PresetLoad, AMissingPresetStillBeginsItsTransactionAndChangesNothing)
 {
-    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (p.loadFile (makeLoop ("break.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     p.undoManager.clearUndoHistory();
     const auto before = fingerprint (p);
 

@@ -34,7 +34,7 @@ namespace
 TEST (PanelTransport, PlayRunsTheActivePatternFromBeatZeroInTheNextBlockAndStopsAgain)
 {
     PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop (8), 0);
+    ASSERT_EQ (h.loadLoop (8), DalkoAudioProcessor::LoadResult::loaded);
     h.click (h.panel->padButtons[3]);
     h.tickProcessor();
     ASSERT_FALSE (h.processor.freeRunRunning.load());
@@ -43,7 +43,7 @@ TEST (PanelTransport, PlayRunsTheActivePatternFromBeatZeroInTheNextBlockAndStops
     // full velocity: what free run must sound like at beat 0.
     DalkoAudioProcessor twin;
     twin.prepareToPlay (PadPanelHarness::sampleRate, PadPanelHarness::blockSize);
-    ASSERT_EQ (twin.loadFile (h.files.file ("loop-1.wav"), DalkoAudioProcessor::freshBank), 0);
+    ASSERT_EQ (twin.loadFile (h.files.file ("loop-1.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
     const int firstSlice = h.scene (3).steps[0];
     ASSERT_GE (firstSlice, 0);
     juce::AudioBuffer<float> expected (2, PadPanelHarness::blockSize);
@@ -84,7 +84,7 @@ TEST (PanelTransport, PlayRunsTheActivePatternFromBeatZeroInTheNextBlockAndStops
 TEST (PanelTransport, EditClickedTwiceReturnsToPerPadAndTouchesNoPattern)
 {
     PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop(), 0);
+    ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
     h.scene (2).pitch = 7.0f;
     h.scene (5).release = 300.0f;
 
@@ -114,7 +114,7 @@ TEST (PanelTransport, EditClickedTwiceReturnsToPerPadAndTouchesNoPattern)
 TEST (PanelTransport, TwoQuickSpeakerClicksRestartOneAuditionFromTheTop)
 {
     PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop (8), 0);
+    ASSERT_EQ (h.loadLoop (8), DalkoAudioProcessor::LoadResult::loaded);
 
     // Without a click nothing sounds.
     EXPECT_EQ (peak (h.renderBlock()), 0.0f);
@@ -143,7 +143,7 @@ TEST (PanelTransport, TwoQuickSpeakerClicksRestartOneAuditionFromTheTop)
 TEST (PanelTransport, UndoAndRedoArrowsStepThroughTheHistory)
 {
     PadPanelHarness h;
-    ASSERT_EQ (h.loadLoop (8), 0);
+    ASSERT_EQ (h.loadLoop (8), DalkoAudioProcessor::LoadResult::loaded);
     auto& s = h.scene (0);
     const auto original = s.steps;
 
@@ -177,7 +177,7 @@ TEST (PanelTransport, APressOnTheEmptyPanelSplitsTwoEditsIntoTwoUndoSteps)
     {
         SCOPED_TRACE (pressBetween ? "with a press between" : "without a press");
         PadPanelHarness h;
-        ASSERT_EQ (h.loadLoop(), 0);
+        ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
         const float pitch0 = plain (h.processor, "pitch");
         const float release0 = plain (h.processor, "release");
 
@@ -213,7 +213,7 @@ TEST (PanelTransport, APressClosingAGestureKeepsThePatternMidiSelectedSince)
 {
     PadPanelHarness h;
     auto& p = h.processor;
-    ASSERT_EQ (h.loadLoop(), 0);
+    ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
     h.scene (4).pitch = -7.0f;
 
     h.click (h.panel->padButtons[2]);

@@ -58,7 +58,7 @@ namespace
     {
         PadPanelHarness h;
         auto& p = h.processor;
-        ASSERT_EQ (h.loadLoop(), 0);
+        ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
         giveOwnSettings (p, 2, 3.0f, 60.0f, 0.9f);
         giveOwnSettings (p, 4, -7.0f, 123.0f, 0.4f);
 
@@ -152,7 +152,7 @@ TEST (PanelUndoHistory, TwoKnobGesturesWithAMidiSwitchBetweenAreTwoStepsEachOnIt
     // of its own when the drag starts: the first gesture must be closed before.
     PadPanelHarness h;
     auto& p = h.processor;
-    ASSERT_EQ (h.loadLoop(), 0);
+    ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
     giveOwnSettings (p, 2, 3.0f, 60.0f, 0.9f);
     giveOwnSettings (p, 4, -7.0f, 123.0f, 0.4f);
 
@@ -196,7 +196,7 @@ TEST (PanelUndoHistory, AStepSelectorPressAfterAKnobGestureIsAStepOfItsOwn)
     // The selector moves on the press itself, before the panel hears of it.
     PadPanelHarness h;
     auto& p = h.processor;
-    ASSERT_EQ (h.loadLoop(), 0);
+    ASSERT_EQ (h.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
     const auto before = sceneSettings (h.scene (0));
 
     h.dragKnob (h.panel->pitchKnob, 40);
@@ -223,7 +223,7 @@ TEST (PanelUndoHistory, ARestoredProjectLeavesTheHistoryEmpty)
     // pattern holds (automation written after the pattern was selected):
     // the restore mirrors pattern 2 over them.
     PadPanelHarness source;
-    ASSERT_EQ (source.loadLoop(), 0);
+    ASSERT_EQ (source.loadLoop(), DalkoAudioProcessor::LoadResult::loaded);
     giveOwnSettings (source.processor, 1, -5.0f, 400.0f, 0.3f);
     source.click (source.panel->padButtons[1]);
     source.tickProcessor();
@@ -338,7 +338,7 @@ namespace
     {
         PadPanelHarness h;
         auto& p = h.processor;
-        ASSERT_EQ (h.loadLoop (8), 0);
+        ASSERT_EQ (h.loadLoop (8), DalkoAudioProcessor::LoadResult::loaded);
 
         // Twelve distinct starting points, shown once and written to the tree,
         // so the walk begins with an empty history.

@@ -19,7 +19,7 @@ namespace
     {
         PanelFlowWaveformEditing()
         {
-            EXPECT_EQ (p.loadFile (writeBeatLoop (folder, "beat.wav"), DalkoAudioProcessor::freshBank), 0);
+            EXPECT_EQ (p.loadFile (writeBeatLoop (folder, "beat.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
             p.undoManager.clearUndoHistory();
             rig.tick();
             before = sliceStartsOf (p, 0);

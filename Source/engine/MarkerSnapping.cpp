@@ -1,4 +1,4 @@
-#include "MarkerSnapping.h"
+#include "engine/MarkerSnapping.h"
 
 #include "engine/SliceEngine.h"
 

@@ -2,7 +2,7 @@
 // arithmetic of marker editing, on small buffers whose answer is known.
 #include <gtest/gtest.h>
 
-#include "ui/panel/MarkerSnapping.h"
+#include "engine/MarkerSnapping.h"
 
 #include <functional>
 #include <limits>
