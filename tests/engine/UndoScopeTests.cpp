@@ -356,3 +356,299 @@ TEST (UndoScope, AGlobalSlicingEditComesBackOnEveryPatternItReached)
         for (const bool flushedFirst : { true, false })
             runScopeCase (c, flushedFirst);
 }
+
+//==============================================================================
+namespace
+{
+    /** The panel on a Desk, without a window: the walk's edits go through the
+        panel's own handlers where the editor makes them (the pad menu, the
+        waveform's marker edits, SHUFFLE, RANDOMIZE, pads, locks, scope and
+        the gesture listener), and through the parameters and the audio
+        thread where a control's attachment or MIDI makes them. */
+    struct Walk
+    {
+        explicit Walk (unsigned int seed) : rng (seed)
+        {
+            sSceneClipboard = SceneClipboard();
+            DalkoPadPanelTestAccess::setPadMenuPresenter (panel, [this] (const juce::PopupMenu&, std::function<void (int)> choose)
+            {
+                choose (menuItem);
+            });
+            d.settle();
+            d.p.undoManager.clearUndoHistory();
+        }
+
+        int pick (int n) { return std::uniform_int_distribution<int> (0, n - 1) (rng); }
+
+        /** A press anywhere on the panel: its gesture listener closes the open gesture. */
+        void press()
+        {
+            const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                      juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                      juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                      juce::MouseInputSource::defaultTiltY, &panel, &panel, juce::Time::getCurrentTime(),
+                                      {}, juce::Time(), 1, false);
+            panel.undoGestureListener.mouseDown (e);
+        }
+
+        void undo() { press(); d.p.undoManager.undo(); d.settle(); }
+        void redo() { press(); d.p.undoManager.redo(); d.settle(); }
+
+        /** A control's gesture to one of the values given, never to the one it shows. */
+        juce::String turn (const char* id, std::initializer_list<float> values)
+        {
+            auto* parameter = d.p.apvts.getParameter (id);
+            const float shown = plain (d.p, id);
+            std::vector<float> choices;
+            for (float v : values)
+                if (std::abs (parameter->convertTo0to1 (v) - parameter->convertTo0to1 (shown)) > 1.0e-3f)
+                    choices.push_back (v);
+
+            const float value = choices[(size_t) pick ((int) choices.size())];
+            press();
+            d.move (id, value);
+            d.settle();
+            return juce::String (id) + " " + juce::String (value);
+        }
+
+        juce::String flip (const char* id) { return turn (id, { 0.0f, 1.0f }); }
+
+        juce::String padMenu (const char* name, int item)
+        {
+            const int pad = pick (numScenes);
+            press();
+            menuItem = item;
+            panel.padButtons[(size_t) pad].onPopupClick();
+            d.settle();
+            return juce::String (name) + " " + juce::String (pad + 1);
+        }
+
+        juce::String click (const char* name, juce::Button& button, bool toggle)
+        {
+            press();
+            if (toggle)
+                button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+            button.onClick();
+            d.settle();
+            return name;
+        }
+
+        Desk d;
+        DalkoEditorContent panel { d.p };
+        std::mt19937 rng;
+        int menuItem = 0;
+    };
+
+    struct WalkAction
+    {
+        const char* name;
+        int weight;
+        std::function<juce::String (Walk&)> run;
+    };
+
+    /** Every operation of the walk, in one place: the user's edits, the
+        choices of pattern, scope and lock, and undo and redo. */
+    const std::vector<WalkAction>& walkActions()
+    {
+        static const std::vector<WalkAction> actions {
+            { "knob", 12, [] (Walk& w)
+                {
+                    switch (w.pick (4))
+                    {
+                        case 0:  return w.turn ("pitch", { -12.0f, -5.0f, 0.0f, 3.0f, 7.0f, 12.0f });
+                        case 1:  return w.turn ("attack", { 0.0f, 5.0f, 20.0f, 80.0f, 200.0f });
+                        case 2:  return w.turn ("release", { 1.0f, 20.0f, 50.0f, 150.0f, 400.0f });
+                        default: return w.turn ("chance", { 0.0f, 0.25f, 0.5f, 1.0f });
+                    }
+                } },
+            { "toggle", 5, [] (Walk& w) { return w.flip (w.pick (2) == 0 ? "reverse" : "pitchPreserve"); } },
+            { "selector", 7, [] (Walk& w)
+                {
+                    return w.pick (2) == 0 ? w.turn ("bars", { 1.0f, 2.0f, 3.0f, 4.0f })
+                                           : w.turn ("gridDiv", { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f });
+                } },
+            { "slice mode", 5, [] (Walk& w) { return w.flip ("sliceMode"); } },
+            { "threshold", 7, [] (Walk& w) { return w.turn ("threshold", { 0.05f, 0.15f, 0.3f, 0.5f, 0.9f }); } },
+            { "markers", 6, [] (Walk& w)
+                {
+                    juce::Array<int> markers;
+                    for (int k = 1 + w.pick (8); --k >= 0;)
+                        markers.add (w.pick (loopLength));
+                    w.press();
+                    w.panel.waveform.onSlicesEdited (markers);
+                    w.d.settle();
+                    return juce::String ("markers ") + listText (markers);
+                } },
+            { "copy", 3, [] (Walk& w) { return w.padMenu ("copy", 1); } },
+            { "paste", 4, [] (Walk& w) { return w.padMenu ("paste", 2); } },
+            { "clear", 3, [] (Walk& w) { return w.padMenu ("clear", 4); } },
+            { "shuffle", 4, [] (Walk& w) { return w.click ("shuffle", w.panel.shuffleButton, false); } },
+            { "randomize", 4, [] (Walk& w) { return w.click ("randomize", w.panel.randomizeButton, false); } },
+            { "lock", 5, [] (Walk& w)
+                {
+                    const int pad = w.pick (numScenes);
+                    return w.click ("lock", w.panel.lockButtons[(size_t) pad], true) + " " + juce::String (pad + 1);
+                } },
+            { "scope", 7, [] (Walk& w) { return w.click ("scope", w.panel.editScopeButton, true); } },
+            { "pad", 6, [] (Walk& w)
+                {
+                    const int pad = w.pick (numScenes);
+                    return w.click ("pad", w.panel.padButtons[(size_t) pad], false) + " " + juce::String (pad + 1);
+                } },
+            { "MIDI", 6, [] (Walk& w)
+                {
+                    const int pad = w.pick (numScenes);
+                    w.d.midiSwitch (pad);
+                    w.d.settle();
+                    return "MIDI " + juce::String (pad + 1);
+                } },
+            { "press", 2, [] (Walk& w) { w.press(); w.d.settle(); return juce::String ("press"); } },
+            { "undo", 14, [] (Walk& w) { w.undo(); return juce::String ("undo"); } },
+            { "redo", 8, [] (Walk& w) { w.redo(); return juce::String ("redo"); } },
+        };
+        return actions;
+    }
+
+    const WalkAction& pickAction (Walk& w)
+    {
+        const auto& actions = walkActions();
+        int total = 0;
+        for (const auto& a : actions)
+            total += a.weight;
+
+        int r = w.pick (total);
+        for (const auto& a : actions)
+            if ((r -= a.weight) < 0)
+                return a;
+        return actions.back();
+    }
+
+    /** The walk: after every step the patterns are those of the history
+        position the undo manager stands at (an edit that changes them adds
+        exactly one step), the host parameters show the active pattern, and
+        an undo followed by a redo changes nothing. At the end, undoing
+        everything gives the state before the walk and redoing everything
+        the state at its end. Stops at the first fault, with the steps taken. */
+    void runWalk (unsigned int seed, int numSteps)
+    {
+        Walk w (seed);
+        auto& p = w.d.p;
+        auto& um = p.undoManager;
+        const auto position = [&um] { return um.getUndoDescriptions().size(); };
+
+        std::vector<EngineState> history { stateOf (p) };   // the state at each position
+        juce::String trail;
+
+        const auto fault = [&] (const juce::String& what)
+        {
+            ADD_FAILURE() << "seed " << seed << ": " << what << "\nsteps: " << trail;
+        };
+
+        // The patterns at the position the history stands at; the parameters
+        // as well when the same pattern is active.
+        const auto standsAt = [&] (const EngineState& expected, const juce::String& when) -> bool
+        {
+            const auto now = stateOf (p);
+            const auto diff = differences (expected, now, now.active == expected.active);
+            if (diff.isNotEmpty())
+                fault (when + ": " + diff);
+            return diff.isEmpty();
+        };
+
+        for (int stepIndex = 0; stepIndex < numSteps; ++stepIndex)
+        {
+            const auto& action = pickAction (w);
+            const int before = position();
+            trail << action.run (w) << "; ";
+            const int after = position();
+            const juce::String name (action.name);
+
+            if (const auto shown = w.d.parametersShowActive(); ! shown)
+                return fault (juce::String ("the parameters do not show the active pattern: ") + shown.message());
+
+            if (name == "undo" || name == "redo")
+            {
+                const int expected = name == "undo" ? juce::jmax (before - 1, 0)
+                                                    : juce::jmin (before + 1, (int) history.size() - 1);
+                if (after != expected)
+                    return fault (name + " moved the history from " + juce::String (before) + " to " + juce::String (after));
+                if (! standsAt (history[(size_t) after], "after " + name))
+                    return;
+            }
+            else if (after == before + 1 && ! um.canRedo())
+            {
+                history.resize ((size_t) after);
+                history.push_back (stateOf (p));
+            }
+            else if (after != before)
+            {
+                return fault (name + " moved the history from " + juce::String (before) + " to " + juce::String (after));
+            }
+            else if (const auto diff = differences (history[(size_t) after], stateOf (p), false); diff.isNotEmpty())
+            {
+                return fault (name + " changed a pattern without an undo step: " + diff);
+            }
+
+            // An undo followed by a redo changes nothing; the user then picks
+            // the pattern that was active again.
+            if (um.canUndo())
+            {
+                const auto now = stateOf (p);
+                const bool couldRedo = um.canRedo();
+
+                w.undo();
+                if (! standsAt (history[(size_t) after - 1], "undo in the round trip"))
+                    return;
+
+                w.redo();
+                if (p.activePattern.load() != now.active)
+                {
+                    p.activePattern = now.active;
+                    w.d.settle();
+                }
+
+                if (const auto diff = differences (now, stateOf (p), true); diff.isNotEmpty())
+                    return fault ("an undo and a redo changed something: " + diff);
+                if (position() != after || um.canRedo() != couldRedo)
+                    return fault ("an undo and a redo changed the history");
+            }
+        }
+
+        const auto expectReached = [&] (const EngineState& expected, const char* when)
+        {
+            if (! standsAt (expected, when))
+                return false;
+            p.activePattern = expected.active;
+            w.d.settle();
+            return standsAt (expected, when);
+        };
+
+        while (um.canRedo())
+            w.redo();
+        if (! expectReached (history.back(), "at the end"))
+            return;
+
+        while (um.canUndo())
+            w.undo();
+        if (! expectReached (history.front(), "after undoing everything"))
+            return;
+
+        while (um.canRedo())
+            w.redo();
+        expectReached (history.back(), "after redoing everything");
+
+        // The walk is worth its name only if it reached far.
+        EXPECT_GT (history.size(), (size_t) numSteps / 4) << "seed " << seed;
+    }
+}
+
+TEST (UndoScope, ARandomWalkOfEditsUndoesAndRedoesToTheExactState)
+{
+    const struct { unsigned int seed; int steps; } walks[] = { { 1u, 300 }, { 20240611u, 300 }, { 977u, 300 } };
+
+    for (const auto& walk : walks)
+    {
+        SCOPED_TRACE ("seed " + juce::String ((int) walk.seed));
+        runWalk (walk.seed, walk.steps);
+    }
+}
