@@ -267,5 +267,21 @@ private:
         and the editor can spread at the same moment; only the claimant writes. */
     std::array<std::atomic<bool>, numScenes> playbackBeforeBusy {};
 
+    //==============================================================================
+    // Undo of GLOBAL edits (ParameterListener.cpp, DeferredWork.cpp, UndoActions.cpp)
+
+    /** The four slicing settings spread by a GLOBAL edit, recorded by the timer
+        per pattern as the playback settings are: set by the listener on any
+        thread, taken by the timer; the before-value is claimed like playbackBefore. */
+    std::atomic<bool> slicingSnapshotPending { false };
+    std::array<std::atomic<bool>, numScenes> slicingSnapshotTaken {};
+    std::array<SlicingValues, numScenes> slicingBefore {};
+    std::array<std::atomic<bool>, numScenes> slicingBeforeBusy {};
+
+    /** Restores one pattern's slices and steps, then selects landOn (the
+        pattern its undo step ends on). */
+    void restoreSceneSnapshot (int scene, const juce::Array<int>& slices, const juce::Array<int>& steps, int landOn);
+    friend class SceneSnapshotAction;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DalkoAudioProcessor)
 };

@@ -130,9 +130,25 @@ void DalkoAudioProcessor::timerCallback()
         }
     }
 
-    // 4: before-values of a GLOBAL spread of playback settings. The before-value
-    // is read before its flag is cleared, so a listener never rewrites it while
-    // it is read here.
+    // 4: before-values of a GLOBAL spread of settings, one snapshot per pattern
+    // the spread reached, so undo gives each pattern its own values back. A
+    // before-value is read before its flag is cleared, so a listener never
+    // rewrites it while it is read here.
+    if (slicingSnapshotPending.exchange (false))
+    {
+        for (int i = 0; i < numScenes; ++i)
+        {
+            if (! slicingSnapshotTaken[(size_t) i].load())
+                continue;
+
+            const auto before = slicingBefore[(size_t) i];
+            slicingSnapshotTaken[(size_t) i].store (false);
+
+            undoManager.perform (new SlicingSnapshotAction (*this, i, before,
+                                                            scenes[(size_t) i].getSlicingValues()));
+        }
+    }
+
     if (playbackSnapshotPending.exchange (false))
     {
         for (int i = 0; i < numScenes; ++i)

@@ -104,9 +104,11 @@ void DalkoAudioProcessor::parameterChanged (const juce::String& parameterID, flo
     const bool playback = isPlaybackParameter (parameterID);
 
     // The thread is tested first: the undo manager may only be asked on the
-    // message thread. While it replays a transaction, that transaction already
-    // holds the slices and playback values of every pattern, so nothing new is
-    // requested; a recording made now would discard the redo history.
+    // message thread. An undo or redo replays an edit whose transaction holds
+    // what it did to every pattern (slices, steps and settings, each pattern's
+    // own), so a replayed value lands on the active pattern alone, whatever
+    // the scope is now, and requests nothing: a recording made now would
+    // discard the redo history.
     const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     const bool replaying = onMessageThread && undoManager.isPerformingUndoRedo();
 
@@ -115,7 +117,7 @@ void DalkoAudioProcessor::parameterChanged (const juce::String& parameterID, flo
     const bool mirrorEcho = onMessageThread && mirroringPattern.load();
     const bool restoring = restoringState.load() || mirrorEcho;
 
-    if (editScopeGlobal.load() && (r & changedBit) != 0 && ! restoring)
+    if (editScopeGlobal.load() && (r & changedBit) != 0 && ! restoring && ! replaying)
     {
         for (int i = 0; i < numScenes; ++i)
         {
@@ -124,28 +126,37 @@ void DalkoAudioProcessor::parameterChanged (const juce::String& parameterID, flo
 
             auto& scene = scenes[(size_t) i];
 
-            // Two threads may spread at once (host automation and the editor);
-            // only the one that claims the pattern writes its before-value.
-            const bool recordsBefore = playback && ! replaying
-                                    && ! playbackBeforeBusy[(size_t) i].exchange (true, std::memory_order_acquire);
+            // What the spread changes on this pattern is recorded by the timer
+            // as one settings snapshot per pattern, from the values before the
+            // first change it has not recorded yet. Two threads may spread at
+            // once (host automation and the editor); only the one that claims
+            // the pattern writes its before-value.
+            auto& busy = playback ? playbackBeforeBusy[(size_t) i] : slicingBeforeBusy[(size_t) i];
+            auto& taken = playback ? playbackSnapshotTaken[(size_t) i] : slicingSnapshotTaken[(size_t) i];
+            const bool recordsBefore = ! busy.exchange (true, std::memory_order_acquire);
 
-            if (recordsBefore && ! playbackSnapshotTaken[(size_t) i].load())
-                playbackBefore[(size_t) i] = scene.getPlaybackValues();
+            if (recordsBefore && ! taken.load())
+            {
+                if (playback)
+                    playbackBefore[(size_t) i] = scene.getPlaybackValues();
+                else
+                    slicingBefore[(size_t) i] = scene.getSlicingValues();
+            }
 
             const int c = applyParamToScene (parameterID, scene) & resultMask;
 
-            if ((c & resliceBit) != 0 && ! replaying)
+            if ((c & resliceBit) != 0)
                 sceneReslicePending[(size_t) i].store (true);
 
             if (recordsBefore)
             {
                 if ((c & changedBit) != 0)
                 {
-                    playbackSnapshotTaken[(size_t) i].store (true);
-                    playbackSnapshotPending.store (true);
+                    taken.store (true);
+                    (playback ? playbackSnapshotPending : slicingSnapshotPending).store (true);
                 }
 
-                playbackBeforeBusy[(size_t) i].store (false, std::memory_order_release);
+                busy.store (false, std::memory_order_release);
             }
 
             if (c >= tempoBit)
@@ -161,7 +172,7 @@ void DalkoAudioProcessor::parameterChanged (const juce::String& parameterID, flo
             }
         }
 
-        if ((r & resliceBit) != 0 && ! replaying)
+        if ((r & resliceBit) != 0)
             sceneReslicePending[(size_t) a].store (true);
 
         for (const auto& pending : sceneReslicePending)

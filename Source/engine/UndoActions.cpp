@@ -26,10 +26,26 @@ namespace
         p.activePattern.store (clampScene (index));
         p.patternEdits.showActivePattern();
     }
+
+    // A settings snapshot of the active pattern, undone or redone after the
+    // step's selection has mirrored it (PASTE records the slices between the
+    // two settings snapshots), would leave the host parameters showing what
+    // the pattern held before.
+    void mirrorIfActive (DalkoAudioProcessor& p, int index)
+    {
+        if (clampScene (p.activePattern.load()) == index)
+            p.mirrorActivePatternToApvts();
+    }
 }
 
 //==============================================================================
 void DalkoAudioProcessor::applySceneSnapshotForUndo (int scene, const juce::Array<int>& slices, const juce::Array<int>& steps)
+{
+    restoreSceneSnapshot (scene, slices, steps, scene);
+}
+
+void DalkoAudioProcessor::restoreSceneSnapshot (int scene, const juce::Array<int>& slices,
+                                                const juce::Array<int>& steps, int landOn)
 {
     const int i = clampScene (scene);
     auto& target = scenes[(size_t) i];
@@ -51,7 +67,7 @@ void DalkoAudioProcessor::applySceneSnapshotForUndo (int scene, const juce::Arra
 
     suspendProcessing (false);
 
-    selectAndMirror (*this, i);
+    selectAndMirror (*this, landOn);
 }
 
 //==============================================================================
@@ -69,21 +85,49 @@ SceneSnapshotAction::~SceneSnapshotAction() = default;
 bool SceneSnapshotAction::perform()
 {
     if (isFirstPerform (performedOnce))
-        return true;
+    {
+        // Joining its transaction now: the actions before it say which
+        // pattern the step was made on. Undo replays them in reverse and redo
+        // in order, so every selecting action of the step selects that one.
+        juce::Array<const juce::UndoableAction*> earlier;
+        processor.undoManager.getActionsInCurrentTransaction (earlier);
 
-    processor.applySceneSnapshotForUndo (sceneIndex, afterSlices, afterSteps);
+        for (auto* action : earlier)
+        {
+            if (auto* jump = dynamic_cast<const PadJumpAction*> (action))
+            {
+                landOn = jump->landsOn();
+                break;
+            }
+
+            if (auto* snapshot = dynamic_cast<const SceneSnapshotAction*> (action))
+            {
+                landOn = snapshot->landsOn();
+                break;
+            }
+        }
+
+        return true;
+    }
+
+    processor.restoreSceneSnapshot (sceneIndex, afterSlices, afterSteps, landsOn());
     return true;
 }
 
 bool SceneSnapshotAction::undo()
 {
-    processor.applySceneSnapshotForUndo (sceneIndex, beforeSlices, beforeSteps);
+    processor.restoreSceneSnapshot (sceneIndex, beforeSlices, beforeSteps, landsOn());
     return true;
 }
 
 int SceneSnapshotAction::getSizeInUnits()
 {
     return 1 + beforeSlices.size() + beforeSteps.size() + afterSlices.size() + afterSteps.size();
+}
+
+int SceneSnapshotAction::landsOn() const noexcept
+{
+    return clampScene (landOn >= 0 ? landOn : sceneIndex);
 }
 
 //==============================================================================
@@ -97,7 +141,9 @@ PlaybackSnapshotAction::~PlaybackSnapshotAction() = default;
 
 void PlaybackSnapshotAction::apply (const PlaybackValues& v)
 {
-    processor.scenes[(size_t) clampScene (sceneIndex)].setPlaybackValues (v);
+    const int i = clampScene (sceneIndex);
+    processor.scenes[(size_t) i].setPlaybackValues (v);
+    mirrorIfActive (processor, i);
 }
 
 bool PlaybackSnapshotAction::perform()
@@ -128,7 +174,9 @@ SlicingSnapshotAction::~SlicingSnapshotAction() = default;
 
 void SlicingSnapshotAction::apply (const SlicingValues& v)
 {
-    processor.scenes[(size_t) clampScene (sceneIndex)].setSlicingValues (v);
+    const int i = clampScene (sceneIndex);
+    processor.scenes[(size_t) i].setSlicingValues (v);
+    mirrorIfActive (processor, i);
 }
 
 bool SlicingSnapshotAction::perform()
@@ -169,3 +217,5 @@ bool PadJumpAction::undo()
 }
 
 int PadJumpAction::getSizeInUnits() { return 1; }
+
+int PadJumpAction::landsOn() const noexcept { return clampScene (pad); }

@@ -14,7 +14,13 @@ class DalkoAudioProcessor;
 
 /** One pattern's slice starts and steps, before and after an edit. An empty
     list leaves that part of the pattern alone, so steps-only edits (SHUFFLE,
-    RANDOMIZE) pass empty slice lists. Undo and redo select the pattern. */
+    RANDOMIZE) pass empty slice lists.
+
+    Undo and redo select the pattern the undo step belongs to: the one the
+    first pattern-selecting action of its transaction (a pad jump or another
+    snapshot) selects, or this snapshot's own pattern when it is the first. So
+    an edit spread to other patterns ends on the pattern it was made on in
+    both directions, and the parameter changes replayed with it land there. */
 class SceneSnapshotAction : public juce::UndoableAction
 {
 public:
@@ -29,18 +35,22 @@ public:
     /** One plus every int held, so the undo manager's limit bounds the copies. */
     int getSizeInUnits() override;
 
+    /** The pattern undo and redo select; known once the action is performed. */
+    int landsOn() const noexcept;
+
 private:
     DalkoAudioProcessor& processor;
     int sceneIndex;
     juce::Array<int> beforeSlices, beforeSteps, afterSlices, afterSteps;
     bool performedOnce = false;
+    int landOn = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SceneSnapshotAction)
 };
 
-/** One pattern's six playback settings, before and after. Touches neither the
-    active pattern nor the host parameters; they show the values at the next
-    mirror. */
+/** One pattern's six playback settings, before and after. Selects no
+    pattern; when its pattern is the active one, the host parameters are
+    mirrored again so they keep showing it. */
 class PlaybackSnapshotAction : public juce::UndoableAction
 {
 public:
@@ -64,7 +74,8 @@ private:
 };
 
 /** One pattern's four slicing settings, before and after. Does not re-slice:
-    the slice positions travel in their own SceneSnapshotAction. */
+    the slice positions travel in their own SceneSnapshotAction. Like the
+    playback snapshot it selects nothing and mirrors the active pattern. */
 class SlicingSnapshotAction : public juce::UndoableAction
 {
 public:
@@ -99,6 +110,9 @@ public:
     bool perform() override;
     bool undo() override;
     int getSizeInUnits() override;
+
+    /** The pattern it selects, clamped. */
+    int landsOn() const noexcept;
 
 private:
     DalkoAudioProcessor& processor;

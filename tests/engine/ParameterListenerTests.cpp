@@ -30,6 +30,17 @@ namespace
 
         int actionsInTransaction() const { return p.undoManager.getNumActionsInCurrentTransaction(); }
 
+        template <typename Action>
+        int actionsInTransactionOf() const
+        {
+            juce::Array<const juce::UndoableAction*> actions;
+            p.undoManager.getActionsInCurrentTransaction (actions);
+            int n = 0;
+            for (auto* action : actions)
+                n += dynamic_cast<const Action*> (action) != nullptr ? 1 : 0;
+            return n;
+        }
+
         DalkoAudioProcessor p;
     };
 
@@ -156,7 +167,11 @@ TEST_F (ParameterListener, GlobalBarsInTransientModeRetunesOthersAtOnceAndTheAct
     EXPECT_EQ (p.scenes[0].sample->sliceStarts, fourSlices) << "nothing is re-sliced";
     EXPECT_EQ (p.scenes[1].sample->sliceStarts, fourSlices);
     EXPECT_EQ (p.slicingVersion.load(), version + 1);
-    EXPECT_FALSE (p.undoManager.canUndo()) << "a tempo recompute records nothing";
+
+    // The tempo recompute records nothing; the spread records each reached
+    // pattern's bars, so undo gives them back.
+    EXPECT_EQ (actionsInTransaction(), 10);
+    EXPECT_EQ (actionsInTransactionOf<SlicingSnapshotAction>(), 10);
 }
 
 TEST_F (ParameterListener, GlobalGridDivReslicesEveryGridPatternInOneTick)
@@ -177,7 +192,9 @@ TEST_F (ParameterListener, GlobalGridDivReslicesEveryGridPatternInOneTick)
     EXPECT_EQ (p.scenes[1].sample->sliceStarts, fourSlices);
     EXPECT_EQ (p.scenes[0].steps.size(), 8);
     EXPECT_EQ (p.uiSliceCount.load(), 8);
-    EXPECT_EQ (actionsInTransaction(), 2);
+    EXPECT_EQ (actionsInTransactionOf<SceneSnapshotAction>(), 2);
+    EXPECT_EQ (actionsInTransactionOf<SlicingSnapshotAction>(), 11) << "every reached pattern, with data or not";
+    EXPECT_EQ (actionsInTransaction(), 13);
 }
 
 TEST_F (ParameterListener, AChangeBelowOneTenThousandthOfTheRangeCountsAsUnchanged)

@@ -3,6 +3,8 @@
 #include "engine/UndoActions.h"
 #include "support/ProcessorAccess.h"
 
+#include <map>
+
 using namespace dalko::test;
 
 namespace
@@ -231,4 +233,85 @@ TEST_F (UndoActionsOnALoop, AnOlderSnapshotAppliesToTheDataLoadedSince)
     EXPECT_EQ (p.scenes[1].sample.get(), fresh);
     EXPECT_EQ (fresh->sliceStarts, fourSlices);
     EXPECT_EQ (fresh->sliceScores.size(), fourSlices.size());
+}
+
+TEST_F (UndoActionsOnALoop, SnapshotsOfOneStepSelectThePatternTheStepWasMadeOn)
+{
+    // A step that opens with a pad jump ends on its pattern; one without
+    // ends on the pattern of its first snapshot. Either way in both directions,
+    // whatever order the other patterns' snapshots come in.
+    const struct { const char* what; int jump; juce::Array<int> order; int landing; } cases[] = {
+        { "opened by a pad jump",   4,  { 7, 2, 11 }, 4 },
+        { "the first snapshot's",   -1, { 3, 8, 0 },  3 },
+        { "one pattern on its own", -1, { 9 },        9 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        p.undoManager.clearUndoHistory();
+        p.undoManager.beginNewTransaction();
+        if (c.jump >= 0)
+            p.undoManager.perform (new PadJumpAction (p, c.jump));
+
+        std::map<int, juce::Array<int>> before, after;
+        for (int i : c.order)
+        {
+            auto& scene = p.scenes[(size_t) i];
+            before[i] = scene.steps;
+            after[i] = { 3, 3, i % 4 };
+            scene.steps = after[i];
+            p.undoManager.perform (new SceneSnapshotAction (p, i, {}, before[i], {}, after[i]));
+        }
+
+        p.activePattern.store (6);
+        ASSERT_TRUE (p.undoManager.undo());
+        EXPECT_EQ (p.activePattern.load(), c.landing);
+        EXPECT_EQ (p.lastMirroredPattern, c.landing);
+        for (int i : c.order)
+            EXPECT_EQ (p.scenes[(size_t) i].steps, before[i]) << i;
+
+        p.activePattern.store (6);
+        ASSERT_TRUE (p.undoManager.redo());
+        EXPECT_EQ (p.activePattern.load(), c.landing);
+        for (int i : c.order)
+            EXPECT_EQ (p.scenes[(size_t) i].steps, after[i]) << i;
+    }
+}
+
+TEST_F (UndoActionsOnALoop, SettingsSnapshotsOfTheActivePatternKeepTheParametersShowingIt)
+{
+    // PASTE on the active pattern: its slices' snapshot sits between the two
+    // settings snapshots, so the mirror of its selection comes too early.
+    p.activePattern.store (3);
+    p.lastMirroredPattern = 3;
+    p.mirrorActivePatternToApvts();
+    auto& scene = p.scenes[3];
+    const auto playBefore = scene.getPlaybackValues();
+    const auto sliceBefore = scene.getSlicingValues();
+    const auto stepsBefore = scene.steps;
+
+    const PlaybackValues playAfter { 7.0f, 30.0f, 200.0f, 0.25f, true, false };
+    const SlicingValues sliceAfter { 0.9f, true, 4, 3 };
+    const juce::Array<int> stepsAfter { 1, 0 };
+    scene.setPlaybackValues (playAfter);
+    scene.setSlicingValues (sliceAfter);
+    scene.steps = stepsAfter;
+
+    p.undoManager.beginNewTransaction();
+    p.undoManager.perform (new SlicingSnapshotAction (p, 3, sliceBefore, sliceAfter));
+    p.undoManager.perform (new SceneSnapshotAction (p, 3, {}, stepsBefore, {}, stepsAfter));
+    p.undoManager.perform (new PlaybackSnapshotAction (p, 3, playBefore, playAfter));
+    p.mirrorActivePatternToApvts();
+
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_FLOAT_EQ (plain (p, "pitch"), playBefore.pitch);
+    EXPECT_FLOAT_EQ (plain (p, "threshold"), sliceBefore.threshold);
+    EXPECT_EQ ((int) plain (p, "gridDiv"), sliceBefore.gridDiv);
+
+    ASSERT_TRUE (p.undoManager.redo());
+    EXPECT_FLOAT_EQ (plain (p, "pitch"), 7.0f);
+    EXPECT_FLOAT_EQ (plain (p, "release"), 200.0f);
+    EXPECT_FLOAT_EQ (plain (p, "threshold"), 0.9f);
+    EXPECT_EQ ((int) plain (p, "bars"), 3);
 }
