@@ -170,6 +170,9 @@ void DalkoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     playbackSnapshotPending.store (false);
     for (auto& taken : playbackSnapshotTaken)
         taken.store (false);
+    slicingSnapshotPending.store (false);
+    for (auto& taken : slicingSnapshotTaken)
+        taken.store (false);
     padJumpRecorded.store (false);
     restoringState.store (false);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "PluginProcessor.h"
+#include "engine/UndoActions.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorAccess.h"

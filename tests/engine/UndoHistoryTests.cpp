@@ -168,16 +168,26 @@ TEST (UndoHistory, ARestoreLeavesTheHistoryEmpty)
         author.p.getStateInformation (state);
     }
 
-    for (const bool used : { false, true })
+    enum class Before { fresh, used, globalSlicingEditPending };
+    for (const auto before : { Before::fresh, Before::used, Before::globalSlicingEditPending })
     {
-        SCOPED_TRACE (used ? "into a used instance" : "into a fresh instance");
+        SCOPED_TRACE (before == Before::fresh ? "into a fresh instance"
+                      : before == Before::used ? "into a used instance"
+                                               : "right after a GLOBAL threshold edit the timer has not taken yet");
         Desk d;
-        if (used)
+        if (before == Before::used)
         {
             d.turnKnob ("release", 300.0f);
             d.clickPad (4);
             d.settle();
             ASSERT_TRUE (d.p.undoManager.canUndo());
+        }
+        else if (before == Before::globalSlicingEditPending)
+        {
+            // The spread's per-pattern settings wait for the timer's tick,
+            // which comes only after the restore.
+            d.p.editScopeGlobal = true;
+            d.turnKnob ("threshold", 0.7f);
         }
 
         d.p.setStateInformation (state.getData(), (int) state.getSize());
