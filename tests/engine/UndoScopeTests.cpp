@@ -7,7 +7,6 @@
 #include "PluginProcessor.h"
 #include "engine/UndoActions.h"
 #include "support/ProcessorAccess.h"
-#include "ui/panel/PadPanelHarness.h"   // the pad-menu door, for PASTE, CLEAR and COPY without a menu
 
 #include <cstring>
 #include <functional>
@@ -360,36 +359,26 @@ TEST (UndoScope, AGlobalSlicingEditComesBackOnEveryPatternItReached)
 //==============================================================================
 namespace
 {
-    /** The panel on a Desk, without a window: the walk's edits go through the
-        panel's own handlers where the editor makes them (the pad menu, the
-        waveform's marker edits, SHUFFLE, RANDOMIZE, pads, locks, scope and
-        the gesture listener), and through the parameters and the audio
-        thread where a control's attachment or MIDI makes them. */
+    /** The walk's edits go through the engine's named operations where the
+        editor makes them (the pad menu, the waveform's marker edits, SHUFFLE,
+        RANDOMIZE, pads, locks, scope and the gesture close at each press),
+        and through the parameters and the audio thread where a control's
+        attachment or MIDI makes them. */
     struct Walk
     {
         explicit Walk (unsigned int seed) : rng (seed)
         {
             sSceneClipboard = SceneClipboard();
-            DalkoPadPanelTestAccess::setPadMenuPresenter (panel, [this] (const juce::PopupMenu&, std::function<void (int)> choose)
-            {
-                choose (menuItem);
-            });
             d.settle();
             d.p.undoManager.clearUndoHistory();
         }
 
         int pick (int n) { return std::uniform_int_distribution<int> (0, n - 1) (rng); }
 
-        /** A press anywhere on the panel: its gesture listener closes the open gesture. */
-        void press()
-        {
-            const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
-                                      juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                      juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                      juce::MouseInputSource::defaultTiltY, &panel, &panel, juce::Time::getCurrentTime(),
-                                      {}, juce::Time(), 1, false);
-            panel.undoGestureListener.mouseDown (e);
-        }
+        PatternEdits& edits() { return d.p.patternEdits; }
+
+        /** A press anywhere on the panel closes the open gesture. */
+        void press() { edits().closeUndoGesture(); }
 
         void undo() { press(); d.p.undoManager.undo(); d.settle(); }
         void redo() { press(); d.p.undoManager.redo(); d.settle(); }
@@ -413,30 +402,27 @@ namespace
 
         juce::String flip (const char* id) { return turn (id, { 0.0f, 1.0f }); }
 
-        juce::String padMenu (const char* name, int item)
+        /** One of the pad menu's items on a pad picked at random. */
+        juce::String padMenu (const char* name, void (PatternEdits::*item) (int))
         {
             const int pad = pick (numScenes);
             press();
-            menuItem = item;
-            panel.padButtons[(size_t) pad].onPopupClick();
+            (edits().*item) (pad);
             d.settle();
             return juce::String (name) + " " + juce::String (pad + 1);
         }
 
-        juce::String click (const char* name, juce::Button& button, bool toggle)
+        /** An edit made at a press, then the timer's work. */
+        juce::String at (const juce::String& name, const std::function<void()>& edit)
         {
             press();
-            if (toggle)
-                button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
-            button.onClick();
+            edit();
             d.settle();
             return name;
         }
 
         Desk d;
-        DalkoEditorContent panel { d.p };
         std::mt19937 rng;
-        int menuItem = 0;
     };
 
     struct WalkAction
@@ -474,26 +460,28 @@ namespace
                     juce::Array<int> markers;
                     for (int k = 1 + w.pick (8); --k >= 0;)
                         markers.add (w.pick (loopLength));
-                    w.press();
-                    w.panel.waveform.onSlicesEdited (markers);
-                    w.d.settle();
-                    return juce::String ("markers ") + listText (markers);
+                    return w.at ("markers " + listText (markers), [&] { w.edits().applySlices (markers); });
                 } },
-            { "copy", 3, [] (Walk& w) { return w.padMenu ("copy", 1); } },
-            { "paste", 4, [] (Walk& w) { return w.padMenu ("paste", 2); } },
-            { "clear", 3, [] (Walk& w) { return w.padMenu ("clear", 4); } },
-            { "shuffle", 4, [] (Walk& w) { return w.click ("shuffle", w.panel.shuffleButton, false); } },
-            { "randomize", 4, [] (Walk& w) { return w.click ("randomize", w.panel.randomizeButton, false); } },
+            { "copy", 3, [] (Walk& w) { return w.padMenu ("copy", &PatternEdits::copy); } },
+            { "paste", 4, [] (Walk& w) { return w.padMenu ("paste", &PatternEdits::paste); } },
+            { "clear", 3, [] (Walk& w) { return w.padMenu ("clear", &PatternEdits::clear); } },
+            { "shuffle", 4, [] (Walk& w) { return w.at ("shuffle", [&] { w.edits().shuffle(); }); } },
+            { "randomize", 4, [] (Walk& w) { return w.at ("randomize", [&] { w.edits().randomize(); }); } },
             { "lock", 5, [] (Walk& w)
                 {
                     const int pad = w.pick (numScenes);
-                    return w.click ("lock", w.panel.lockButtons[(size_t) pad], true) + " " + juce::String (pad + 1);
+                    const bool locked = w.d.p.padLocks[(size_t) pad].load();
+                    return w.at ("lock " + juce::String (pad + 1), [&] { w.edits().setLocked (pad, ! locked); });
                 } },
-            { "scope", 7, [] (Walk& w) { return w.click ("scope", w.panel.editScopeButton, true); } },
+            { "scope", 7, [] (Walk& w)
+                {
+                    const bool global = w.d.p.editScopeGlobal.load();
+                    return w.at ("scope", [&] { w.d.p.editScopeGlobal.store (! global); });
+                } },
             { "pad", 6, [] (Walk& w)
                 {
                     const int pad = w.pick (numScenes);
-                    return w.click ("pad", w.panel.padButtons[(size_t) pad], false) + " " + juce::String (pad + 1);
+                    return w.at ("pad " + juce::String (pad + 1), [&] { w.edits().choosePad (pad); });
                 } },
             { "MIDI", 6, [] (Walk& w)
                 {
