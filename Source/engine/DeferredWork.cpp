@@ -134,35 +134,31 @@ void DalkoAudioProcessor::timerCallback()
     // the spread reached, so undo gives each pattern its own values back. A
     // before-value is read before its flag is cleared, so a listener never
     // rewrites it while it is read here.
-    if (slicingSnapshotPending.exchange (false))
+    const auto recordSpread = [this] (std::atomic<bool>& pending, auto& taken, const auto& before, auto makeAction)
     {
+        if (! pending.exchange (false))
+            return;
+
         for (int i = 0; i < numScenes; ++i)
         {
-            if (! slicingSnapshotTaken[(size_t) i].load())
+            if (! taken[(size_t) i].load())
                 continue;
 
-            const auto before = slicingBefore[(size_t) i];
-            slicingSnapshotTaken[(size_t) i].store (false);
-
-            undoManager.perform (new SlicingSnapshotAction (*this, i, before,
-                                                            scenes[(size_t) i].getSlicingValues()));
+            const auto valuesBefore = before[(size_t) i];
+            taken[(size_t) i].store (false);
+            undoManager.perform (makeAction (i, valuesBefore));
         }
-    }
+    };
 
-    if (playbackSnapshotPending.exchange (false))
+    recordSpread (slicingSnapshotPending, slicingSnapshotTaken, slicingBefore, [this] (int i, const SlicingValues& before)
     {
-        for (int i = 0; i < numScenes; ++i)
-        {
-            if (! playbackSnapshotTaken[(size_t) i].load())
-                continue;
+        return new SlicingSnapshotAction (*this, i, before, scenes[(size_t) i].getSlicingValues());
+    });
 
-            const auto before = playbackBefore[(size_t) i];
-            playbackSnapshotTaken[(size_t) i].store (false);
-
-            undoManager.perform (new PlaybackSnapshotAction (*this, i, before,
-                                                             scenes[(size_t) i].getPlaybackValues()));
-        }
-    }
+    recordSpread (playbackSnapshotPending, playbackSnapshotTaken, playbackBefore, [this] (int i, const PlaybackValues& before)
+    {
+        return new PlaybackSnapshotAction (*this, i, before, scenes[(size_t) i].getPlaybackValues());
+    });
 
     // 5: a pattern selected by MIDI, a pad or undo shows in the host parameters.
     if (const int active = activePattern.load(); active != lastMirroredPattern)

@@ -19,6 +19,7 @@ namespace
     {
         PanelFlowWaveformEditing()
         {
+            p.shuffleRng.seed (1);   // the fresh bank shuffles patterns 2 to 12 alike every run
             EXPECT_EQ (p.loadFile (writeBeatLoop (folder, "beat.wav"), DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
             p.undoManager.clearUndoHistory();
             rig.tick();
