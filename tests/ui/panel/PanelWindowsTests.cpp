@@ -160,14 +160,17 @@ TEST (PanelWindowsMenus, MenusCloseWithTheirEditorAndOnlyWithIt)
         if (menu != nullptr)
             EXPECT_FALSE (menu->isVisible()) << "hidden as the editor closes";
 
+    // Checked before the message loop runs again: JUCE itself closes every
+    // menu of a process that has lost the focus, which parallel tests on one
+    // X server take from each other at any moment.
+    ASSERT_NE (otherMenu, nullptr) << "another instance's menu stays";
+    EXPECT_TRUE (otherMenu->isVisible());
+    EXPECT_EQ (&otherMenu->getLookAndFeel(), &second.panel().theme);
+
     EXPECT_TRUE (runUntil ([&] { return padMenu == nullptr && loadMenu == nullptr; }));
     runMessageLoopFor (50);
     EXPECT_EQ (allSteps (first.processor), steps);
     EXPECT_EQ (first.processor.getDefaultLoadDir(), juce::String());
-
-    ASSERT_NE (otherMenu, nullptr) << "another instance's menu stays";
-    EXPECT_TRUE (otherMenu->isVisible());
-    EXPECT_EQ (&otherMenu->getLookAndFeel(), &second.panel().theme);
 
     second.editor.reset();
     EXPECT_TRUE (runUntil ([&] { return desktop.getNumComponents() == windowsBefore; }));
