@@ -13,17 +13,25 @@ juce::String SceneStringCodec::formatFloat (float value)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
-juce::String SceneStringCodec::joinInts (const juce::Array<int>& values)
+void SceneStringCodec::appendInts (std::string& text, const juce::Array<int>& values)
 {
-    juce::String text;
-    text.preallocateBytes ((size_t) values.size() * 8);
+    // Every int fits in 11 characters and a comma; the text grows once.
+    text.reserve (text.size() + (size_t) values.size() * 12);
+    char digits[16];
     for (int i = 0; i < values.size(); ++i)
     {
         if (i > 0)
-            text << ',';
-        text << values.getUnchecked (i);
+            text += ',';
+        const auto result = std::to_chars (digits, digits + sizeof (digits), values.getUnchecked (i));
+        text.append (digits, (size_t) (result.ptr - digits));
     }
-    return text;
+}
+
+juce::String SceneStringCodec::joinInts (const juce::Array<int>& values)
+{
+    std::string text;
+    appendInts (text, values);
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 juce::StringArray SceneStringCodec::split (const juce::String& text, const char* separator)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 /** Number formats and splitting of the scene strings (patterns, scene
     settings, slices), shared by the saved state and the preset files.
     Pure functions; any thread. */
@@ -14,8 +16,18 @@ struct SceneStringCodec
     /** "1" or "0". */
     static juce::String formatBool (bool value) { return value ? "1" : "0"; }
 
-    /** Decimal ints joined by ",". */
+    /** Decimal ints joined by ",". Linear in the count, as is appendInts. */
     static juce::String joinInts (const juce::Array<int>& values);
+
+    /** joinInts' text appended to text. */
+    static void appendInts (std::string& text, const juce::Array<int>& values);
+
+    /** The most steps a decoded pattern keeps beyond its loop's slice count:
+        a pattern holds about as many steps as its loop has slices (a fresh
+        bank gives one per slice), more only when kept over a loop with
+        fewer. Every block walks all of a pattern's steps, and at 65,536 that
+        already takes a good part of a block's time. */
+    static constexpr int maxStepsPerPattern = 1 << 16;
 
     /** Every separator splits and empty tokens stay; an empty text gives no token. */
     static juce::StringArray split (const juce::String& text, const char* separator);

@@ -18,14 +18,14 @@ namespace
 
 juce::String DalkoAudioProcessor::encodePatterns() const
 {
-    juce::String text;
+    std::string text;
     for (int i = 0; i < numScenes; ++i)
     {
         if (i > 0)
-            text << ';';
-        text << SceneStringCodec::joinInts (scenes[(size_t) i].steps);
+            text += ';';
+        SceneStringCodec::appendInts (text, scenes[(size_t) i].steps);
     }
-    return text;
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 juce::String DalkoAudioProcessor::encodeSceneParams() const
@@ -53,15 +53,15 @@ juce::String DalkoAudioProcessor::encodeSceneParams() const
 
 juce::String DalkoAudioProcessor::encodeSceneSlices() const
 {
-    juce::String text;
+    std::string text;
     for (int i = 0; i < numScenes; ++i)
     {
         if (i > 0)
-            text << ';';
+            text += ';';
         if (auto* data = scenes[(size_t) i].sample.get())
-            text << SceneStringCodec::joinInts (data->sliceStarts);
+            SceneStringCodec::appendInts (text, data->sliceStarts);
     }
-    return text;
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 void DalkoAudioProcessor::decodeSceneParams (const juce::String& text)
@@ -188,8 +188,13 @@ void DalkoAudioProcessor::decodePatterns (const juce::String& text)
     {
         const auto tokens = Codec::split (groups[i], ",");
         auto& steps = decoded[(size_t) i];
-        steps.insertMultiple (0, 0, std::max (tokens.size(), 1));
-        for (int k = 0; k < tokens.size(); ++k)
+
+        // Steps beyond what a pattern can hold are dropped.
+        const auto* data = scenes[(size_t) i].sample.get();
+        const int most = std::max (Codec::maxStepsPerPattern, data != nullptr ? data->sliceStarts.size() : 0);
+        const int kept = std::min (tokens.size(), most);
+        steps.insertMultiple (0, 0, std::max (kept, 1));
+        for (int k = 0; k < kept; ++k)
         {
             const int v = Codec::readInt (tokens[k]);
             steps.set (k, v < 0 ? -1 : v);
