@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <vector>
 
 /** Number formats and splitting of the scene strings (patterns, scene
     settings, slices), shared by the saved state and the preset files.
@@ -31,6 +32,19 @@ struct SceneStringCodec
 
     /** Every separator splits and empty tokens stay; an empty text gives no token. */
     static juce::StringArray split (const juce::String& text, const char* separator);
+
+    /** A run of a scene string's UTF-8 bytes: a group or a field. */
+    struct Range { const char* begin; const char* end; };
+
+    /** The first `most` groups of text cut at separator as split() cuts
+        them, as ranges into text's UTF-8 (valid while text lives); none for
+        an empty text. Never copies or holds more than those groups. */
+    static std::vector<Range> firstGroups (const juce::String& text, char separator, int most);
+
+    /** readInt of each ","-field of range, the first `most` of them appended
+        to values; returns how many fields split() would give (0 for an empty
+        range). Linear in the range, whatever `most`. */
+    static int readInts (Range range, int most, juce::Array<int>& values);
 
     /** atoi: leading white space, a sign, digits up to the first other character. */
     static int readInt (const juce::String& field);
