@@ -148,7 +148,7 @@ namespace
 
 TEST (HostileLoops, EachIsRefusedFoundMissingOrLoadsWhatItHoldsOnEveryRoad)
 {
-    ASSERT_TRUE (peakMeasurementWorks());
+    ASSERT_TRUE (! measuringCosts || peakMeasurementWorks());
     TempFolder tmp;
     const auto goodLoop = tmp.file ("good.wav");
     ASSERT_TRUE (writeWav (goodLoop, 2, 44100));
@@ -185,8 +185,11 @@ TEST (HostileLoops, EachIsRefusedFoundMissingOrLoadsWhatItHoldsOnEveryRoad)
 
             const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
             const auto grownKb = peakKb() - peakBefore;
-            EXPECT_LT (seconds, 1.0);
-            EXPECT_LT (grownKb, 24 * 1024) << "peak memory grew by " << grownKb << " kB";
+            if (measuringCosts)
+            {
+                EXPECT_LT (seconds, 1.0);
+                EXPECT_LT (grownKb, 24 * 1024) << "peak memory grew by " << grownKb << " kB";
+            }
 
             const bool installed = p.scenes[0].sample->source != previousSource;
             switch (c.outcome)
@@ -206,7 +209,9 @@ TEST (HostileLoops, EachIsRefusedFoundMissingOrLoadsWhatItHoldsOnEveryRoad)
                 case Outcome::missing:
                     EXPECT_FALSE (installed);
                     if (road == Road::load)
+                    {
                         EXPECT_EQ (result, DalkoAudioProcessor::LoadResult::missing);
+                    }
                     EXPECT_TRUE (p.sampleMissing.load());
                     EXPECT_EQ (p.sampleFilePath, file.getFullPathName());
                     break;

@@ -80,7 +80,7 @@ namespace
 
 TEST (HostileStates, EachIsRefusedOrRestoredQuicklyAndSmall)
 {
-    ASSERT_TRUE (peakMeasurementWorks());
+    ASSERT_TRUE (! measuringCosts || peakMeasurementWorks());
     TempFolder tmp;
     const auto loop = tmp.file ("loop.wav");
     ASSERT_TRUE (writeWav (loop, 2, 44100));
@@ -104,9 +104,12 @@ TEST (HostileStates, EachIsRefusedOrRestoredQuicklyAndSmall)
 
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         const auto grownKb = peakKb() - peakBefore;
-        EXPECT_LT (seconds, 1.0);
-        // A few copies of the text at most (the largest is 2 MB).
-        EXPECT_LT (grownKb, 32 * 1024) << "peak memory grew by " << grownKb << " kB";
+        if (measuringCosts)
+        {
+            EXPECT_LT (seconds, 1.0);
+            // A few copies of the text at most (the largest is 2 MB).
+            EXPECT_LT (grownKb, 32 * 1024) << "peak memory grew by " << grownKb << " kB";
+        }
 
         if (c.restored)
         {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sys/mman.h>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,25 @@
     cost. Linux only (/proc). */
 namespace dalko::test::hostile
 {
+    /** False in a sanitizer build, whose shadow memory, quarantine and
+        slower code make time and peak memory say nothing about the code. */
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    constexpr bool measuringCosts = false;
+   #elif defined (__has_feature)
+    #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (undefined_behavior_sanitizer)
+    constexpr bool measuringCosts = false;
+    #else
+    constexpr bool measuringCosts = true;
+    #endif
+   #else
+    constexpr bool measuringCosts = true;
+   #endif
+
     using Bytes = std::vector<std::uint8_t>;
 
     inline void putLE (Bytes& b, std::uint64_t v, int n) { for (int i = 0; i < n; ++i) b.push_back ((std::uint8_t) (v >> (8 * i))); }
     inline void putBE (Bytes& b, std::uint64_t v, int n) { for (int i = n; --i >= 0;) b.push_back ((std::uint8_t) (v >> (8 * i))); }
-    inline void putText (Bytes& b, const char* s) { b.insert (b.end(), s, s + std::strlen (s)); }
+    inline void putText (Bytes& b, const char* s) { for (; *s != 0; ++s) b.push_back ((std::uint8_t) *s); }
 
     /** A WAV file: format 1 (PCM) or 3 (float), its data chunk claiming
         dataBytes, followed by the given payload (which may be shorter). */
@@ -157,15 +172,20 @@ namespace dalko::test::hostile
     }
 
     /** True when resetPeak and peakKb see 16 MB touched after a reset, so a
-        growth they report as small really was. */
+        growth they report as small really was. Fresh pages from the system,
+        which no earlier allocation of the process may have left behind. */
     inline bool peakMeasurementWorks()
     {
+        constexpr size_t size = 16 << 20;
         resetPeak();
         const auto before = peakKb();
-        std::vector<char> touched (16 << 20);
-        for (size_t i = 0; i < touched.size(); i += 4096)
-            touched[i] = 1;
+        auto* pages = static_cast<volatile char*> (::mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (pages == MAP_FAILED)
+            return false;
+        for (size_t i = 0; i < size; i += 4096)
+            pages[i] = 1;
         const auto grown = peakKb() - before;
-        return before > 0 && touched[4096] == 1 && grown >= 12 * 1024;
+        ::munmap ((void*) pages, size);
+        return before > 0 && grown >= 12 * 1024;
     }
 }
