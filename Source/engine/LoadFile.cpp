@@ -249,7 +249,7 @@ DalkoAudioProcessor::LoadResult DalkoAudioProcessor::loadFile (const juce::File&
     const auto limit = juce::jmin (LoopFiles::maxFrames (opened.reader->sampleRate),
                                    (juce::int64) std::numeric_limits<int>::max() - 1);
     const auto unbackedFrames = LoopFiles::maxUnbackedSamples / numChannels;
-    const auto& formatName = opened.reader->getFormatName();
+    const auto formatName = opened.reader->getFormatName();
     auto* piecewise = piecewiseFormatOf (*opened.reader, formatManager);
 
     // How long the loop is. A header is believed outright when what it

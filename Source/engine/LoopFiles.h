@@ -12,8 +12,8 @@
     their own). */
 namespace LoopFiles
 {
-    /** The engine plays the first two channels and mixes nothing beyond
-        them; files with a few more (surround stems) still load as they did.
+    /** The voices play the first two channels (the slicer listens to all);
+        files with a few more (surround stems) still load as they did.
         Far more than any real file, far below the 2,881 16-bit channels at
         which JUCE's PCM readers never finish a read (one frame then no
         longer fits their buffer). */
