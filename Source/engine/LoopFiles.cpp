@@ -70,6 +70,40 @@ namespace
     }
 }
 
+bool LoopFiles::wavChannelsWithinLimit (juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    char riff[12] = {};
+    bool within = true;
+
+    if (in.read (riff, 12) == 12 && (std::memcmp (riff, "RIFF", 4) == 0 || std::memcmp (riff, "RF64", 4) == 0)
+        && std::memcmp (riff + 8, "WAVE", 4) == 0)
+    {
+        // Every chunk to the end, as JUCE's reader takes every format chunk it meets.
+        const auto total = in.getTotalLength();
+        for (auto position = in.getPosition(); within && position + 8 <= total;)
+        {
+            char id[4];
+            if (in.read (id, 4) != 4)
+                break;
+            const auto size = (juce::uint32) in.readInt();
+
+            if (std::memcmp (id, "fmt ", 4) == 0 && size >= 4)
+            {
+                in.readShort();
+                within = (juce::uint16) in.readShort() <= maxChannels;
+            }
+
+            position += 8 + (juce::int64) size + (size & 1);
+            if (! in.setPosition (position))
+                break;
+        }
+    }
+
+    in.setPosition (start);
+    return within;
+}
+
 LoopFiles::WatchedStream::WatchedStream (std::unique_ptr<juce::FileInputStream> s, bool hideFlacLength)
     : source (std::move (s))
 {
@@ -123,6 +157,11 @@ LoopFiles::Opened LoopFiles::open (juce::AudioFormatManager& formats, const juce
 
         auto in = file.createInputStream();
         if (in == nullptr)
+            continue;
+
+        // JUCE's WAV reader lays out every channel of a format chunk while it
+        // opens the file, past what its channel types can name beyond 128.
+        if (format->getFormatName() == "WAV file" && ! wavChannelsWithinLimit (*in))
             continue;
 
         auto* stream = new WatchedStream (std::move (in), hideFlacLength);

@@ -51,6 +51,11 @@ namespace LoopFiles
         found again (the XML writer turns it into other characters). */
     bool hasUtf8Path (const juce::File& file);
 
+    /** False when a RIFF or RF64 WAVE stream holds a format chunk of more than
+        maxChannels channels; reads the chunk headers only and leaves the
+        stream where it found it. */
+    bool wavChannelsWithinLimit (juce::InputStream& in);
+
     /** Sets every NaN or infinite value of the n samples to 0. */
     void zeroNonFinite (float* samples, int n) noexcept;
 

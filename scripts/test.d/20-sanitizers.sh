@@ -163,6 +163,8 @@ seeds = {
     "wav-channels": b"\x00" + wav(1, 2881, 16, 44100, 5762, bytes(5762)),
     "wav-wide-frame": b"\x00" + wav(1, 1, 65535, 44100, 8191, bytes(64)),
     "wav-float": b"\x00" + wav(3, 2, 32, 44100, len(floats), floats),
+    # An extensible format chunk of 8,959 channels, whose channel layout JUCE builds while opening it.
+    "wav-extensible": bytes.fromhex("005249464663fffffa57415645666d742010010300feffff222222222222d30000000000000000000000000040000000000000000000"),
     "aiff": b"\x01" + aiff(2, 16, 100, 408, b"\x22" * 400),
     "aiff-claim": b"\x01" + aiff(2, 16, 1000000000, 0x7ffffff0, b""),
     "aiff-channels": b"\x01" + aiff(2881, 16, 1, 5770, bytes(5762)),

@@ -79,6 +79,13 @@ namespace
           Outcome::refused },
         { "aiff with 2881 channels", [] (const TempFolder& t) { return written (t, "wide.aiff", aiff (2881, 16, 1, 2881 * 2 + 8, zeros (2881 * 2))); },
           Outcome::refused },
+        // Found by the loop-file fuzzer: JUCE lays out all 8,959 channels of
+        // this extensible format chunk, past its channel types, as it opens it.
+        { "extensible wav with 8,959 channels", [] (const TempFolder& t)
+          {
+              return written (t, "extensible.wav", Bytes { 0x52, 0x49, 0x46, 0x46, 0x63, 0xff, 0xff, 0xfa, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6d, 0x74, 0x20, 0x10, 0x01, 0x03, 0x00, 0xfe, 0xff, 0xff, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0xd3, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 });
+          },
+          Outcome::refused },
         { "wav whose frame is 8 KB wide", [] (const TempFolder& t) { return written (t, "wideframe.wav", wav (1, 1, 65535, 44100, 8191, zeros (8191))); },
           Outcome::refused },
         { "float wav with NaN and infinities", [] (const TempFolder& t) { return written (t, "nan.wav", wav (3, 2, 32, 44100, 2000 * 8, floats (poisonedFrames (2000)))); },
