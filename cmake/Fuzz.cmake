@@ -7,7 +7,9 @@ endif()
 
 # Directory-wide flags apply to every target of this directory, including the
 # ones defined before this file was included.
-set(DALKO_FUZZ_FLAGS "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g")
+# Shift reports stay recoverable, so that tests/ubsan-suppressions.txt can set
+# aside JUCE's FLAC reader's (run with halt_on_error=1, any other still stops).
+set(DALKO_FUZZ_FLAGS "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fsanitize-recover=shift-base -fno-omit-frame-pointer -g")
 string(APPEND CMAKE_C_FLAGS " ${DALKO_FUZZ_FLAGS}")
 string(APPEND CMAKE_CXX_FLAGS " ${DALKO_FUZZ_FLAGS}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=address,undefined")

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "engine/LoopFiles.h"
 #include "engine/ParallelWork.h"
 
 #include <cstring>
@@ -60,6 +61,7 @@ namespace
 
         const int length = buffer.getNumSamples();
         const int numChannels = buffer.getNumChannels();
+        const bool floatData = reader.usesFloatingPointData;
         // Taken once here: getWritePointer also marks the buffer as not clear,
         // which the threads must not all do at once.
         float* const* channels = buffer.getArrayOfWritePointers();
@@ -102,14 +104,120 @@ namespace
 
                 // As for the one-read path: the outcome is ignored.
                 source->read (&part, 0, n, start, true, true);
+
+                if (floatData)
+                    for (int ch = 0; ch < numChannels; ++ch)
+                        LoopFiles::zeroNonFinite (channels[ch] + start, n);
             }
         });
+    }
+
+    /** The frames a PCM file holds after the place where its reader looks for
+        frame 0, a frame being as many bytes as the reader moves on to find
+        frame 1 (JUCE keeps both to itself); -1 when that cannot be told. */
+    juce::int64 pcmFramesHeld (LoopFiles::Opened& opened, juce::int64 fileSize)
+    {
+        int sample = 0;
+        int* dest[] = { &sample };
+        juce::int64 positions[2];
+
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            opened.stream->arm();
+            opened.reader->read (dest, 1, frame, 1, false);
+            positions[frame] = opened.stream->firstPositionSinceArm();
+        }
+
+        const auto frameBytes = positions[1] - positions[0];
+        if (positions[0] < 0 || frameBytes <= 0)
+            return -1;
+
+        return juce::jmax (juce::int64 (0), fileSize - positions[0]) / frameBytes;
+    }
+
+    /** Grows buffer (its contents kept) to hold at least `needed` frames,
+        doubling, never beyond `most`. */
+    void growFor (juce::AudioBuffer<float>& buffer, juce::int64 needed, juce::int64 most)
+    {
+        if (needed <= buffer.getNumSamples())
+            return;
+
+        const auto size = juce::jmin (most, juce::jmax (needed, 2 * (juce::int64) buffer.getNumSamples()));
+        buffer.setSize (buffer.getNumChannels(), (int) size, true, false, false);
+    }
+
+    /** Decodes a compressed stream whose length only its last page claims
+        (Ogg) in pieces of the reader's own reservoir, the buffer growing as
+        decoded data arrives, until the claimed length, `most` frames or the
+        end of the data: the piece during which the decoder asked for more
+        data than the file has. A claim the data does not back (beyond
+        maxUnbackedSamples of silence) is not believed: the loop then ends
+        with its last sounding frame. Returns the length; the buffer holds at
+        least that many frames. */
+    juce::int64 decodeGrowing (LoopFiles::Opened& opened, juce::int64 claimed, juce::int64 most,
+                               juce::AudioBuffer<float>& buffer)
+    {
+        constexpr int piece = 4096;
+        auto& reader = *opened.reader;
+        const int numChannels = (int) reader.numChannels;
+        const auto unbackedFrames = LoopFiles::maxUnbackedSamples / numChannels;
+        const auto target = juce::jmin (claimed, most);
+
+        buffer.setSize (numChannels, (int) juce::jmin (target, juce::jmax (unbackedFrames, (juce::int64) piece)),
+                        false, false, false);
+        opened.stream->arm();
+
+        juce::int64 position = 0;
+        int n = 0;
+        bool ended = false;
+
+        while (position < target && ! ended)
+        {
+            n = (int) juce::jmin ((juce::int64) piece, target - position);
+            growFor (buffer, position + n, target);
+
+            float* const* channels = buffer.getArrayOfWritePointers();
+            juce::AudioBuffer<float> part (channels, numChannels, (int) position, n);
+            part.clear();
+            reader.read (&part, 0, n, position, true, true);
+            for (int ch = 0; ch < numChannels; ++ch)
+                LoopFiles::zeroNonFinite (channels[ch] + position, n);
+
+            position += n;
+            ended = opened.stream->readPastEnd();
+        }
+
+        if (! ended || claimed <= position + unbackedFrames)
+        {
+            // Believed: what the data did not deliver is silence, as a
+            // reader delivers past the end of its data.
+            const auto length = target;
+            growFor (buffer, length, length);
+            if (length > position)
+                buffer.clear ((int) position, (int) (length - position));
+            return length;
+        }
+
+        auto end = position;
+        const auto lastPiece = position - n;
+        const auto silentFrame = [&buffer] (juce::int64 frame)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                if (buffer.getSample (ch, (int) frame) != 0.0f)
+                    return false;
+            return true;
+        };
+        while (end > lastPiece && silentFrame (end - 1))
+            --end;
+        return end;
     }
 }
 
 DalkoAudioProcessor::LoadResult DalkoAudioProcessor::loadFile (const juce::File& file, BankPolicy policy)
 {
-    if (! file.existsAsFile())
+    // Only a regular file is opened: a FIFO or a device behind a loop's name
+    // would block the message thread in open() or never end.
+    if (! LoopFiles::isRegularFile (file))
     {
         sampleFileName = file.getFileName();
         sampleFilePath = file.getFullPathName();
@@ -117,39 +225,98 @@ DalkoAudioProcessor::LoadResult DalkoAudioProcessor::loadFile (const juce::File&
         return LoadResult::missing;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr)
+    // A path that is not UTF-8 could not be saved and found again.
+    if (! LoopFiles::hasUtf8Path (file))
         return LoadResult::unreadable;
 
-    // A length beyond what a buffer can index is treated as unreadable
-    // rather than cut down to its low 32 bits.
-    const auto reportedLength = reader->lengthInSamples;
-    const int numChannels = (int) reader->numChannels;
-    if (numChannels < 1 || reportedLength < 1 || reportedLength > std::numeric_limits<int>::max())
+    auto opened = LoopFiles::open (formatManager, file);
+    if (opened.reader == nullptr)
         return LoadResult::unreadable;
-    const int length = (int) reportedLength;
 
-    auto* piecewise = piecewiseFormatOf (*reader, formatManager);
+    // Refused before any read: JUCE's PCM readers never finish a read whose
+    // frame is larger than their buffer.
+    const int numChannels = (int) opened.reader->numChannels;
+    if (numChannels < 1 || numChannels > LoopFiles::maxChannels
+        || opened.reader->bitsPerSample > (unsigned int) LoopFiles::maxBitsPerSample)
+        return LoadResult::unreadable;
 
+    const auto claimed = opened.reader->lengthInSamples;
+    if (claimed < 1)
+        return LoadResult::unreadable;
+
+    // One frame past the longest loop shows a loop too long; a length beyond
+    // what a buffer can index is never cut down to its low 32 bits.
+    const auto limit = juce::jmin (LoopFiles::maxFrames (opened.reader->sampleRate),
+                                   (juce::int64) std::numeric_limits<int>::max() - 1);
+    const auto unbackedFrames = LoopFiles::maxUnbackedSamples / numChannels;
+    const auto formatName = opened.reader->getFormatName();
+    auto* piecewise = piecewiseFormatOf (*opened.reader, formatManager);
+
+    // How long the loop is. A header is believed outright when what it
+    // claims costs little memory; otherwise only as far as the data backs it.
     SharedAudioSource::Ptr source;
+    juce::int64 length = claimed;
+    bool decoded = false;
     try
     {
         source = new SharedAudioSource();
+
+        if (claimed > unbackedFrames && piecewise != nullptr)
+        {
+            const auto held = pcmFramesHeld (opened, file.getSize());
+            if (held < 0)
+                return LoadResult::unreadable;
+            length = claimed <= held + unbackedFrames ? claimed : held;
+        }
+        else if (claimed > unbackedFrames && formatName == "FLAC file")
+        {
+            // Reopened with the stream's total hidden, JUCE's reader counts
+            // the frames the stream really holds.
+            auto counted = LoopFiles::open (formatManager, file, true);
+            if (counted.reader == nullptr || ! counted.stream->flacLengthHidden()
+                || counted.reader->numChannels != opened.reader->numChannels)
+                return LoadResult::unreadable;
+            const auto held = counted.reader->lengthInSamples;
+            length = claimed <= held + unbackedFrames ? claimed : held;
+            opened = std::move (counted);
+        }
+        else if (claimed > unbackedFrames && formatName == "Ogg-Vorbis file")
+        {
+            length = decodeGrowing (opened, claimed, limit + 1, source->buffer);
+            decoded = true;
+        }
+
+        if (length < 1 || length > limit)
+            return LoadResult::unreadable;
+
         // Cleared (piece by piece when read so), so samples a reader fails to
-        // deliver are silence, not whatever the heap held.
-        source->buffer.setSize (numChannels, length, false, piecewise == nullptr, false);
+        // deliver are silence, not whatever the heap held. A decoded buffer
+        // keeps its samples and drops the frames after the loop's end.
+        if (decoded)
+            source->buffer.setSize (numChannels, (int) length, true, false, true);
+        else
+            source->buffer.setSize (numChannels, (int) length, false, piecewise == nullptr, false);
     }
     catch (const std::bad_alloc&)
     {
         return LoadResult::unreadable;
     }
 
+    auto& reader = opened.reader;
+
     // The outcome of the read is ignored: the load completes with the samples
     // the reader delivered.
     if (piecewise != nullptr)
+    {
         readPiecewise (*reader, *piecewise, file, source->buffer);
-    else
-        reader->read (&source->buffer, 0, length, 0, true, true);
+    }
+    else if (! decoded)
+    {
+        reader->read (&source->buffer, 0, (int) length, 0, true, true);
+        if (reader->usesFloatingPointData)
+            for (int ch = 0; ch < numChannels; ++ch)
+                LoopFiles::zeroNonFinite (source->buffer.getWritePointer (ch), (int) length);
+    }
     source->sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0;
     reader.reset();
 

@@ -26,9 +26,11 @@ namespace
     /** The text of a binary XML block must be UTF-8: JUCE would otherwise
         build a string from broken sequences, which its parser and tokeniser
         then read past the end of. Nor may it hold a processing instruction
-        inside its root, on which JUCE's parser never returns. Blocks that
-        fail the framing checks pass here and are turned down by JUCE's own
-        reader. */
+        inside its root, on which JUCE's parser never returns, nor exceed
+        what any state of ours could hold (XmlTextChecks::stateLimits): the
+        parser's stack and work grow with nesting, attributes and entities.
+        Blocks that fail the framing checks pass here and are turned down by
+        JUCE's own reader. */
     bool holdsValidText (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8)
@@ -38,7 +40,9 @@ namespace
         const int length = std::min (sizeInBytes - 8, storedLength);
         const auto* text = static_cast<const char*> (data) + 8;
         return length <= 0
-            || (juce::CharPointer_UTF8::isValidString (text, length)
+            || ((size_t) length <= XmlTextChecks::maxStateTextBytes
+                && juce::CharPointer_UTF8::isValidString (text, length)
+                && XmlTextChecks::withinParserLimits (text, (size_t) length, XmlTextChecks::stateLimits)
                 && ! XmlTextChecks::hasInstructionInsideRoot (text, (size_t) length));
     }
 }

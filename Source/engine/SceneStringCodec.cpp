@@ -1,6 +1,8 @@
 #include "engine/SceneStringCodec.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,17 +15,25 @@ juce::String SceneStringCodec::formatFloat (float value)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
-juce::String SceneStringCodec::joinInts (const juce::Array<int>& values)
+void SceneStringCodec::appendInts (std::string& text, const juce::Array<int>& values)
 {
-    juce::String text;
-    text.preallocateBytes ((size_t) values.size() * 8);
+    // Every int fits in 11 characters and a comma; the text grows once.
+    text.reserve (text.size() + (size_t) values.size() * 12);
+    char digits[16];
     for (int i = 0; i < values.size(); ++i)
     {
         if (i > 0)
-            text << ',';
-        text << values.getUnchecked (i);
+            text += ',';
+        const auto result = std::to_chars (digits, digits + sizeof (digits), values.getUnchecked (i));
+        text.append (digits, (size_t) (result.ptr - digits));
     }
-    return text;
+}
+
+juce::String SceneStringCodec::joinInts (const juce::Array<int>& values)
+{
+    std::string text;
+    appendInts (text, values);
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 juce::StringArray SceneStringCodec::split (const juce::String& text, const char* separator)
@@ -31,6 +41,44 @@ juce::StringArray SceneStringCodec::split (const juce::String& text, const char*
     juce::StringArray tokens;
     tokens.addTokens (text, separator, "");
     return tokens;
+}
+
+std::vector<SceneStringCodec::Range> SceneStringCodec::firstGroups (const juce::String& text, char separator, int most)
+{
+    std::vector<Range> groups;
+    const char* p = text.toRawUTF8();
+    const char* const end = p + std::strlen (p);
+    if (p == end)
+        return groups;
+
+    while ((int) groups.size() < most)
+    {
+        const char* groupEnd = std::find (p, end, separator);
+        groups.push_back ({ p, groupEnd });
+        if (groupEnd == end)
+            break;
+        p = groupEnd + 1;
+    }
+    return groups;
+}
+
+int SceneStringCodec::readInts (Range range, int most, juce::Array<int>& values)
+{
+    if (range.begin == range.end)
+        return 0;
+
+    int count = 0;
+    for (const char* p = range.begin;; ++count)
+    {
+        // atoi stops at the separator that ends the field, as on the field alone.
+        if (count < most)
+            values.add (std::atoi (p));
+
+        p = std::find (p, range.end, ',');
+        if (p == range.end)
+            return count + 1;
+        ++p;
+    }
 }
 
 int SceneStringCodec::readInt (const juce::String& field)

@@ -3,6 +3,7 @@
 #include "engine/SliceEngine.h"
 
 #include <algorithm>
+#include <limits>
 
 // The three scene strings: twelve groups joined by ";", fields joined by ",".
 // Shared by the saved host state and the preset files, so their number
@@ -18,14 +19,14 @@ namespace
 
 juce::String DalkoAudioProcessor::encodePatterns() const
 {
-    juce::String text;
+    std::string text;
     for (int i = 0; i < numScenes; ++i)
     {
         if (i > 0)
-            text << ';';
-        text << SceneStringCodec::joinInts (scenes[(size_t) i].steps);
+            text += ';';
+        SceneStringCodec::appendInts (text, scenes[(size_t) i].steps);
     }
-    return text;
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 juce::String DalkoAudioProcessor::encodeSceneParams() const
@@ -53,15 +54,15 @@ juce::String DalkoAudioProcessor::encodeSceneParams() const
 
 juce::String DalkoAudioProcessor::encodeSceneSlices() const
 {
-    juce::String text;
+    std::string text;
     for (int i = 0; i < numScenes; ++i)
     {
         if (i > 0)
-            text << ';';
+            text += ';';
         if (auto* data = scenes[(size_t) i].sample.get())
-            text << SceneStringCodec::joinInts (data->sliceStarts);
+            SceneStringCodec::appendInts (text, data->sliceStarts);
     }
-    return text;
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 void DalkoAudioProcessor::decodeSceneParams (const juce::String& text)
@@ -128,28 +129,25 @@ void DalkoAudioProcessor::decodeSceneParams (const juce::String& text)
 void DalkoAudioProcessor::decodeSceneSlices (const juce::String& text)
 {
     using Codec = SceneStringCodec;
-    const auto groups = Codec::split (text, ";");
+    const auto groups = Codec::firstGroups (text, ';', numScenes);
 
-    for (int j = 0; j < groups.size() && j < numScenes; ++j)
+    for (int j = 0; j < (int) groups.size(); ++j)
     {
         auto& scene = scenes[(size_t) j];
         DalkoSampleData::Ptr data = scene.sample;
         if (data == nullptr || data->source == nullptr)
             continue;
 
-        const auto fields = Codec::split (groups[j], ",");
-        if (fields.isEmpty())
+        juce::Array<int> fields;
+        if (Codec::readInts (groups[(size_t) j], std::numeric_limits<int>::max(), fields) == 0)
             continue;
 
         const int length = data->source->buffer.getNumSamples();
         std::vector<int> values;
         values.reserve ((size_t) fields.size() + 1);
-        for (const auto& field : fields)
-        {
-            const int v = Codec::readInt (field);
+        for (const int v : fields)
             if (v >= 0 && v < length)
                 values.push_back (v);
-        }
         if (values.empty())
             continue;
 
@@ -178,22 +176,24 @@ void DalkoAudioProcessor::decodeSceneSlices (const juce::String& text)
 void DalkoAudioProcessor::decodePatterns (const juce::String& text)
 {
     using Codec = SceneStringCodec;
-    const auto groups = Codec::split (text, ";");
-    const int count = std::min (groups.size(), (int) numScenes);
+    const auto groups = Codec::firstGroups (text, ';', numScenes);
+    const int count = (int) groups.size();
     if (count == 0)
         return;
 
     std::array<juce::Array<int>, numScenes> decoded;
     for (int i = 0; i < count; ++i)
     {
-        const auto tokens = Codec::split (groups[i], ",");
         auto& steps = decoded[(size_t) i];
-        steps.insertMultiple (0, 0, std::max (tokens.size(), 1));
-        for (int k = 0; k < tokens.size(); ++k)
-        {
-            const int v = Codec::readInt (tokens[k]);
-            steps.set (k, v < 0 ? -1 : v);
-        }
+
+        // Steps beyond what a pattern can hold are dropped.
+        const auto* data = scenes[(size_t) i].sample.get();
+        const int most = std::max (Codec::maxStepsPerPattern, data != nullptr ? data->sliceStarts.size() : 0);
+        Codec::readInts (groups[(size_t) i], most, steps);
+        if (steps.isEmpty())
+            steps.add (0);
+        for (auto& v : steps)
+            v = v < 0 ? -1 : v;
     }
 
     suspendProcessing (true);

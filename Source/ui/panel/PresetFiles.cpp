@@ -4,7 +4,6 @@
 #include "engine/XmlTextChecks.h"
 
 #include <algorithm>
-#include <string_view>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -75,60 +74,11 @@ namespace
         return (juce::int64) bytes.getSize() <= PresetFiles::maxFileBytes;
     }
 
-    /** JUCE's parser recurses once per nesting level, interns every
-        attribute name, copies a whole attribute value for each entity in it,
-        and searches to the end of the text, once per level, for the end of a
-        comment, processing instruction, closing tag or entity that has none.
-
-        Each element it makes starts at a '<' not followed by '/', '?' or '!',
-        each attribute needs an '=' and each entity an '&', all in the text
-        itself once no document type can define entities: counting them
-        bounds depth, memory and time. Requiring a terminator after the last
-        opener of each kind makes every such search stop early. */
+    /** The counts bound depth (never above the elements), memory and time. */
     bool withinParserLimits (const char* text, size_t length)
     {
-        const std::string_view view (text, length);
-        int elements = 0, attributes = 0, entities = 0;
-
-        for (size_t i = 0; i < length; ++i)
-        {
-            const char c = text[i];
-
-            if (c == '<')
-            {
-                const char next = i + 1 < length ? text[i + 1] : 0;
-
-                if (next == '!')
-                {
-                    // Only comments: a document type may define entities
-                    // (and name other files), and a preset has no CDATA.
-                    if (view.compare (i, 4, "<!--") != 0)
-                        return false;
-                }
-                else if (next != '/' && next != '?' && ++elements > PresetFiles::maxElements)
-                {
-                    return false;
-                }
-            }
-            else if (c == '=' && ++attributes > PresetFiles::maxAttributes)
-            {
-                return false;
-            }
-            else if (c == '&' && ++entities > PresetFiles::maxEntities)
-            {
-                return false;
-            }
-        }
-
-        const auto endsAfterLast = [&view] (std::string_view opener, std::string_view terminator)
-        {
-            const auto lastOpener = view.rfind (opener);
-            return lastOpener == std::string_view::npos
-                || view.find (terminator, lastOpener + opener.size()) != std::string_view::npos;
-        };
-
-        return endsAfterLast ("<!--", "-->") && endsAfterLast ("<?", "?>")
-            && endsAfterLast ("</", ">") && endsAfterLast ("&", ";");
+        using namespace PresetFiles;
+        return XmlTextChecks::withinParserLimits (text, length, { maxElements, maxAttributes, maxEntities, maxElements });
     }
 }
 
