@@ -1,6 +1,7 @@
 #include "DalkoEditorContent.h"
 
 #include "PluginProcessor.h"
+#include "engine/LoopFiles.h"
 #include "ui/panel/LoadFolderMenu.h"
 
 // The three roads into loadFile (LOAD, RELOCATE/REPLACE while the loop is
@@ -129,7 +130,14 @@ void DalkoEditorContent::launchChooser (std::unique_ptr<juce::FileChooser>& slot
 
 void DalkoEditorContent::loadReportingUnreadable (const juce::File& file, bool keepPatterns)
 {
-    // Loaded (0) and missing (2) show themselves at the next refresh.
-    if (processor.loadFile (file, policyFor (keepPatterns)) == DalkoAudioProcessor::LoadResult::unreadable)
+    // Loaded and missing loops show themselves at the next refresh. A name
+    // that is not UTF-8 could not be saved in a project and found again, so
+    // the loader refuses it: say that, not that the format is unknown.
+    if (processor.loadFile (file, policyFor (keepPatterns)) != DalkoAudioProcessor::LoadResult::unreadable)
+        return;
+
+    if (LoopFiles::hasUtf8Path (file))
         waveform.showUnsupportedFile (file.getFileName());
+    else
+        waveform.showBanner ("UNSUPPORTED FILE NAME", "rename the file with UTF-8 characters only");
 }

@@ -1,13 +1,10 @@
 #include "ui/panel/PresetFiles.h"
 #include "PluginProcessor.h"
+#include "engine/LoopFiles.h"
 #include "engine/SceneStringCodec.h"
 #include "engine/XmlTextChecks.h"
 
 #include <algorithm>
-
-#if ! JUCE_WINDOWS
- #include <sys/stat.h>
-#endif
 
 namespace
 {
@@ -84,12 +81,7 @@ namespace
 
 bool PresetFiles::isRegularFile (const juce::File& file)
 {
-   #if JUCE_WINDOWS
-    return file.existsAsFile();
-   #else
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
+    return LoopFiles::isRegularFile (file);
 }
 
 PresetFiles::NameProblem PresetFiles::problemOf (const juce::String& name)

@@ -172,6 +172,30 @@ TEST_F (PanelFlowFiles, AnUnreadableFileRaisesTheBannerWithItsNameAndChangesNoth
             ASSERT_EQ (ended.getPixelAt (x, y), plain.getPixelAt (x, y)) << "the banner ended at (" << x << ", " << y << ")";
 }
 
+TEST_F (PanelFlowFiles, ALoopWhoseNameIsNotUtf8IsRefusedWithTheReasonShown)
+{
+    view.onFileDropped (beat);
+    rig.tick();
+    const auto engine = fingerprint (p);
+
+    // The bytes "caf\xe9.wav" on disk, handed over as JUCE names them.
+    TempFolder odd;
+    writeWav (odd.file ("plain.wav"), 1, 4000);
+    const auto raw = odd.folder.getFullPathName().toStdString() + "/caf\xe9.wav";
+    ASSERT_EQ (std::rename (odd.file ("plain.wav").getFullPathName().toRawUTF8(), raw.c_str()), 0);
+    const auto dropped = odd.folder.findChildFiles (juce::File::findFiles, false)[0];
+
+    view.onFileDropped (dropped);
+    EXPECT_EQ (fingerprint (p), engine) << "the engine is untouched";
+    const auto shown = render (view);
+
+    view.showBanner ("UNSUPPORTED FILE NAME", "rename the file with UTF-8 characters only");
+    const auto expected = render (view);
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+            ASSERT_EQ (shown.getPixelAt (x, y), expected.getPixelAt (x, y)) << "at (" << x << ", " << y << ")";
+}
+
 TEST_F (PanelFlowFiles, EachRoadLoadsWithItsBankPolicy)
 {
     enum class Before { nothing, loaded, missing };
