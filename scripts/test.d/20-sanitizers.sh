@@ -50,10 +50,11 @@ echo "-- numbers read from saved states under UBSan"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:$ubsan_suppressions \
   ./build/asan/DalkoTests --gtest_filter='SceneStrings.NumberFormats:SavedState.ExponentsTooLong*'
 
-echo "-- loop files loaded under ASan and UBSan"
-# Real FLAC, AIFF and Ogg loops, and crafted ones of every kind.
+echo "-- loop files loaded and states restored under ASan and UBSan"
+# Real FLAC, AIFF and Ogg loops, crafted loops and states of every kind, and
+# the saved-state and scene-string readers.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:$ubsan_suppressions \
-  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='LoadFile*:HostileLoops.*:HostileStates.*'
+  xvfb-run -a ./build/asan/DalkoTests --gtest_filter='LoadFile*:HostileLoops.*:HostileStates.*:SavedState*:SceneStrings*'
 
 echo "-- editor panel flow tests under ASan and UBSan"
 # They open the real editor; see tests/lsan-suppressions.txt for the one

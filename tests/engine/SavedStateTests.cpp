@@ -176,7 +176,7 @@ TEST (SavedState, BlocksThatAreNotOursChangeNothing)
         { "other root tag", blockOf ("Presets", { { "dalkoActivePattern", 7 } }) },
         { "random bytes", noise },
         { "broken UTF-8", withBytes ([] (auto& b) { b[30] = (char) 0xe2; b[31] = 'A'; }) },
-        { "random after magic", withBytes ([&] (auto& b) { b.copyFrom (noise.getData(), 8, b.getSize() - 8); }) },
+        { "random after magic", withBytes ([&] (auto& b) { b.copyFrom (noise.getData(), 8, std::min (noise.getSize(), b.getSize() - 8)); }) },
     };
 
     for (const auto& [what, block] : cases)
