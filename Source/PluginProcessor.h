@@ -3,6 +3,7 @@
 #include "compat/HeadlessProcessors.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "engine/AudioPause.h"
 #include "engine/DalkoSampler.h"
 #include "engine/GlobalUiSettings.h"
 #include "engine/HostCallGuard.h"
@@ -108,8 +109,29 @@ public:
         missing
     };
 
-    /** Decodes and installs a loop. */
+    /** Decodes and installs a loop: prepareLoop, then installLoop. */
     LoadResult loadFile (const juce::File& file, BankPolicy policy);
+
+    /** A loop decoded and sliced for every pattern, with the steps the bank
+        policy gives them, not yet seen by the audio thread. After
+        installLoop it holds the previous loop, released with it. */
+    struct PreparedLoop
+    {
+        juce::File file;
+        BankPolicy policy = keepPatterns;
+        std::array<DalkoSampleData::Ptr, numScenes> scenes;
+        std::array<juce::Array<int>, numScenes> steps;
+        std::array<bool, numScenes> replaceSteps {};
+    };
+
+    /** loadFile's first half: everything that takes time, with processing
+        running. Only when it returns loaded does prepared hold a loop; a
+        file that is not there is remembered as missing at once. */
+    LoadResult prepareLoop (const juce::File& file, BankPolicy policy, PreparedLoop& prepared);
+
+    /** loadFile's second half: swaps a prepared loop in under one pause of
+        the audio thread (or within the caller's) and shows it. */
+    void installLoop (PreparedLoop& prepared);
 
     /** Rearranges steps musically, drawing from shuffleRng. */
     void musicalShuffleInto (juce::Array<int>& steps, const DalkoSampleData::Ptr& data);
@@ -149,6 +171,14 @@ public:
 
     /** Every edit the editor makes to the patterns. Message thread. */
     PatternEdits patternEdits { *this };
+
+    /** How the audio thread's pauses nest now, and how many there were.
+        Message thread, or a host thread holding it. */
+    AudioPause::State audioPauses;
+
+    /** Keeps the audio thread out of processBlock for the caller's scope;
+        nested pauses suspend processing once (see AudioPause). */
+    AudioPause pauseAudio() { return AudioPause (*this, audioPauses); }
 
     //==============================================================================
     // The loop and the twelve patterns. The message thread writes them (loads,

@@ -44,10 +44,11 @@ void DalkoAudioProcessor::timerCallback()
             const auto beforeSlices = data->sliceStarts;
             const auto beforeSteps = scene.steps;
 
-            suspendProcessing (true);
-            applySlicingFor (scene, *data);
-            renewStepsIfCountChanged (scene, *data);
-            suspendProcessing (false);
+            {
+                const auto pause = pauseAudio();
+                applySlicingFor (scene, *data);
+                renewStepsIfCountChanged (scene, *data);
+            }
 
             uiSliceCount.store (data->sliceStarts.size());
             rebuildWaveformThumb (data);
@@ -65,12 +66,13 @@ void DalkoAudioProcessor::timerCallback()
         {
             const int bars = juce::jmax (scene.bars.load (std::memory_order_relaxed), 1);
 
-            suspendProcessing (true);
-            data->bars.store (bars, std::memory_order_relaxed);
-            const auto& source = *data->source;
-            data->bpm.store (SliceEngine::loopTempo (source.buffer.getNumSamples(), source.sampleRate, bars),
-                             std::memory_order_relaxed);
-            suspendProcessing (false);
+            {
+                const auto pause = pauseAudio();
+                data->bars.store (bars, std::memory_order_relaxed);
+                const auto& source = *data->source;
+                data->bpm.store (SliceEngine::loopTempo (source.buffer.getNumSamples(), source.sampleRate, bars),
+                                 std::memory_order_relaxed);
+            }
 
             rebuildWaveformThumb (data);
             ++slicingVersion;
@@ -99,20 +101,19 @@ void DalkoAudioProcessor::timerCallback()
 
         if (! listed.empty())
         {
-            suspendProcessing (true);
-
-            for (const auto& entry : listed)
             {
-                auto& scene = scenes[(size_t) entry.index];
-
-                if (scene.sample != nullptr)
+                const auto pause = pauseAudio();
+                for (const auto& entry : listed)
                 {
-                    applySlicingFor (scene, *scene.sample);
-                    renewStepsIfCountChanged (scene, *scene.sample);
+                    auto& scene = scenes[(size_t) entry.index];
+
+                    if (scene.sample != nullptr)
+                    {
+                        applySlicingFor (scene, *scene.sample);
+                        renewStepsIfCountChanged (scene, *scene.sample);
+                    }
                 }
             }
-
-            suspendProcessing (false);
 
             for (const auto& entry : listed)
             {

@@ -215,6 +215,17 @@ namespace
 
 DalkoAudioProcessor::LoadResult DalkoAudioProcessor::loadFile (const juce::File& file, BankPolicy policy)
 {
+    PreparedLoop prepared;
+    const auto result = prepareLoop (file, policy, prepared);
+    if (result == LoadResult::loaded)
+        installLoop (prepared);
+    // The previous loop is released here, with processing running.
+    return result;
+}
+
+DalkoAudioProcessor::LoadResult DalkoAudioProcessor::prepareLoop (const juce::File& file, BankPolicy policy,
+                                                                  PreparedLoop& prepared)
+{
     // Only a regular file is opened: a FIFO or a device behind a loop's name
     // would block the message thread in open() or never end.
     if (! LoopFiles::isRegularFile (file))
@@ -321,7 +332,7 @@ DalkoAudioProcessor::LoadResult DalkoAudioProcessor::loadFile (const juce::File&
     reader.reset();
 
     // Slice every scene before anything is visible to the audio thread.
-    std::array<DalkoSampleData::Ptr, numScenes> fresh;
+    auto& fresh = prepared.scenes;
     std::array<SlicingValues, numScenes> settings;
     for (int i = 0; i < numScenes; ++i)
     {
@@ -350,8 +361,8 @@ DalkoAudioProcessor::LoadResult DalkoAudioProcessor::loadFile (const juce::File&
     // Fresh steps are built on the new, not yet installed data: same draws
     // and same results as building them in place, without the wait.
     const bool freshSteps = (policy == freshBank || policy == freshBankKeepActive);
-    std::array<juce::Array<int>, numScenes> newSteps;
-    std::array<bool, numScenes> replaceSteps {};
+    auto& newSteps = prepared.steps;
+    auto& replaceSteps = prepared.replaceSteps;
     if (freshSteps)
     {
         for (int i = 0; i < numScenes; ++i)
@@ -370,22 +381,30 @@ DalkoAudioProcessor::LoadResult DalkoAudioProcessor::loadFile (const juce::File&
         }
     }
 
-    // After the swaps this holds the previous data, which is then released
-    // outside the bracket (freeing a whole decoded loop is not instant).
-    std::array<DalkoSampleData::Ptr, numScenes> previous = fresh;
+    prepared.file = file;
+    prepared.policy = policy;
+    return LoadResult::loaded;
+}
 
-    suspendProcessing (true);
-    for (int i = 0; i < numScenes; ++i)
+void DalkoAudioProcessor::installLoop (PreparedLoop& prepared)
+{
+    // The swaps leave the previous loop in prepared, to be released outside
+    // the pause (freeing a whole decoded loop is not instant).
     {
-        std::swap (scenes[(size_t) i].sample, previous[(size_t) i]);
-        if (replaceSteps[(size_t) i])
-            scenes[(size_t) i].steps.swapWith (newSteps[(size_t) i]);
+        const auto pause = pauseAudio();
+        for (int i = 0; i < numScenes; ++i)
+        {
+            std::swap (scenes[(size_t) i].sample, prepared.scenes[(size_t) i]);
+            if (prepared.replaceSteps[(size_t) i])
+                scenes[(size_t) i].steps.swapWith (prepared.steps[(size_t) i]);
+        }
+        sampler.auditionSample = scenes[0].sample;
+        auditionPlaying = false;
+        sampler.stopAllVoices();
     }
-    sampler.auditionSample = scenes[0].sample;
-    auditionPlaying = false;
-    sampler.stopAllVoices();
-    suspendProcessing (false);
 
+    const auto& file = prepared.file;
+    const auto policy = prepared.policy;
     if (policy == freshBank)
         activePattern.store (0);
 
@@ -398,5 +417,4 @@ DalkoAudioProcessor::LoadResult DalkoAudioProcessor::loadFile (const juce::File&
     uiSliceCount.store (activeData != nullptr ? activeData->sliceStarts.size() : 0);
     rebuildWaveformThumb (activeData);
     ++slicingVersion;
-    return LoadResult::loaded;
 }

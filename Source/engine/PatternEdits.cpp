@@ -36,19 +36,13 @@ namespace
 }
 
 //==============================================================================
-PatternEdits::Pause::Pause (PatternEdits& owner) : edits (owner)
-{
-    edits.processor.suspendProcessing (true);
-    ++edits.pauses;
-}
-
-PatternEdits::Pause::~Pause()
-{
-    edits.processor.suspendProcessing (false);
-}
-
 PatternEdits::PatternEdits (DalkoAudioProcessor& processorToEdit) : processor (processorToEdit)
 {
+}
+
+int PatternEdits::pausesSoFar() const noexcept
+{
+    return processor.audioPauses.begun;
 }
 
 //==============================================================================
@@ -133,7 +127,7 @@ void PatternEdits::paste (int pad)
 
     int n = 0;
     {
-        const Pause pause (*this);
+        const auto pause = processor.pauseAudio();
 
         data->bars.store (bars, std::memory_order_relaxed);
         data->bpm.store (bpm, std::memory_order_relaxed);
@@ -191,7 +185,7 @@ void PatternEdits::replaceSteps (int pattern, const juce::Array<int>& steps)
     const auto beforeSteps = scene.steps;
 
     {
-        const Pause pause (*this);
+        const auto pause = processor.pauseAudio();
         scene.steps = steps;
     }
 

@@ -94,29 +94,17 @@ public:
     void applyPreset (const juce::XmlElement& preset, const juce::File& loopToLoad);
 
     //==============================================================================
-    /** How many times these operations have paused the audio thread, for the
-        tests that check each edit pauses it once. */
-    int pausesSoFar() const noexcept { return pauses; }
+    /** How many times the audio thread has been paused (the processor's
+        count), for the tests that check each edit pauses it once. */
+    int pausesSoFar() const noexcept;
 
 private:
-    /** Suspends processing for its lifetime, and counts it. */
-    class Pause
-    {
-    public:
-        explicit Pause (PatternEdits& owner);
-        ~Pause();
-
-    private:
-        PatternEdits& edits;
-        JUCE_DECLARE_NON_COPYABLE (Pause)
-    };
-
     bool takesStepEdits (int pattern) const;
     void replaceSteps (int pattern, const juce::Array<int>& steps);
+    void applyPresetValues (const juce::XmlElement& preset);
     void applyOlderPresetScenes();
 
     DalkoAudioProcessor& processor;
-    int pauses = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PatternEdits)
 };

@@ -71,7 +71,7 @@ void PatternEdits::applyOlderPresetScenes()
         DalkoAudioProcessor::applySlicingFor (p.scenes[i], *sliced[i]);
     }
 
-    const Pause pause (*this);
+    const auto pause = processor.pauseAudio();
     for (size_t i = 0; i < sliced.size(); ++i)
     {
         auto* data = p.scenes[i].sample.get();
@@ -85,16 +85,12 @@ void PatternEdits::applyOlderPresetScenes()
     }
 }
 
-void PatternEdits::applyPreset (const juce::XmlElement& preset, const juce::File& loopToLoad)
+/** The preset's parameters, then its scene strings or, for an older preset,
+    every pattern taking the parameters. */
+void PatternEdits::applyPresetValues (const juce::XmlElement& preset)
 {
     auto& p = processor;
     const bool hasSceneParams = preset.hasAttribute (sceneParamsId);
-
-    // The listener now changes the active pattern only and records no undo step.
-    p.restoringState.store (true);
-
-    if (loopToLoad != juce::File())
-        p.loadFile (loopToLoad, DalkoAudioProcessor::keepPatterns);
 
     for (auto* child : preset.getChildIterator())
     {
@@ -126,6 +122,27 @@ void PatternEdits::applyPreset (const juce::XmlElement& preset, const juce::File
     else
     {
         applyOlderPresetScenes();
+    }
+}
+
+void PatternEdits::applyPreset (const juce::XmlElement& preset, const juce::File& loopToLoad)
+{
+    auto& p = processor;
+
+    // The listener now changes the active pattern only and records no undo step.
+    p.restoringState.store (true);
+
+    // The loop is decoded and sliced with processing running; everything
+    // else the preset changes goes in under one pause of the audio thread.
+    DalkoAudioProcessor::PreparedLoop loop;
+    const bool loopReady = loopToLoad != juce::File()
+        && p.prepareLoop (loopToLoad, DalkoAudioProcessor::keepPatterns, loop) == DalkoAudioProcessor::LoadResult::loaded;
+
+    {
+        const auto pause = p.pauseAudio();
+        if (loopReady)
+            p.installLoop (loop);
+        applyPresetValues (preset);
     }
 
     showActivePattern();

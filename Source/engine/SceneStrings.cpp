@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 // The three scene strings: twelve groups joined by ";", fields joined by ",".
 // Shared by the saved host state and the preset files, so their number
@@ -116,13 +117,11 @@ void DalkoAudioProcessor::decodeSceneParams (const juce::String& text)
                                                    data->source->sampleRate, bars);
 
         // The audio thread reads the active data's tempo at every block.
-        const bool suspend = (i == active);
-        if (suspend)
-            suspendProcessing (true);
+        std::optional<AudioPause> pause;
+        if (i == active)
+            pause.emplace (*this, audioPauses);
         data->bars.store (bars, std::memory_order_relaxed);
         data->bpm.store (bpm, std::memory_order_relaxed);
-        if (suspend)
-            suspendProcessing (false);
     }
 }
 
@@ -165,11 +164,12 @@ void DalkoAudioProcessor::decodeSceneSlices (const juce::String& text)
         for (int k = 0; k < starts.size(); ++k)
             steps.add (k);
 
-        suspendProcessing (true);
-        data->sliceStarts.swapWith (starts);
-        data->sliceScores.swapWith (scores);
-        scene.steps.swapWith (steps);
-        suspendProcessing (false);
+        {
+            const auto pause = pauseAudio();
+            data->sliceStarts.swapWith (starts);
+            data->sliceScores.swapWith (scores);
+            scene.steps.swapWith (steps);
+        }
     }
 }
 
@@ -196,8 +196,9 @@ void DalkoAudioProcessor::decodePatterns (const juce::String& text)
             v = v < 0 ? -1 : v;
     }
 
-    suspendProcessing (true);
-    for (int i = 0; i < count; ++i)
-        scenes[(size_t) i].steps.swapWith (decoded[(size_t) i]);
-    suspendProcessing (false);
+    {
+        const auto pause = pauseAudio();
+        for (int i = 0; i < count; ++i)
+            scenes[(size_t) i].steps.swapWith (decoded[(size_t) i]);
+    }
 }

@@ -91,7 +91,7 @@ void PatternEdits::applySlices (const juce::Array<int>& markers)
     }
 
     {
-        const Pause pause (*this);
+        const auto pause = processor.pauseAudio();
         install (active, scenes[(size_t) a]);
         for (auto& edit : others)
             install (edit, scenes[(size_t) edit.index]);

@@ -54,18 +54,17 @@ void DalkoAudioProcessor::restoreSceneSnapshot (int scene, const juce::Array<int
     if (data == nullptr || data->source == nullptr)
         return;
 
-    suspendProcessing (true);
-
-    if (! slices.isEmpty())
     {
-        data->sliceStarts = slices;
-        data->sliceScores = SliceEngine::computeSliceScores (data->source->buffer, slices, data->source->sampleRate);
+        const auto pause = pauseAudio();
+        if (! slices.isEmpty())
+        {
+            data->sliceStarts = slices;
+            data->sliceScores = SliceEngine::computeSliceScores (data->source->buffer, slices, data->source->sampleRate);
+        }
+
+        if (! steps.isEmpty())
+            target.steps = steps;
     }
-
-    if (! steps.isEmpty())
-        target.steps = steps;
-
-    suspendProcessing (false);
 
     selectAndMirror (*this, landOn);
 }

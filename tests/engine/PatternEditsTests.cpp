@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
+#include "support/AudioFixtures.h"
 #include "support/ProcessorAccess.h"
 
 #include <functional>
@@ -149,6 +150,33 @@ TEST_F (Edits, EachEditIsOnePauseAndOneUndoStepThatUndoAndRedoReplay)
               for (auto& s : t.p.scenes)
                   EXPECT_EQ (s.bars.load(), 3);
               EXPECT_EQ (t.p.undoManager.getUndoDescriptions()[0], "Load Preset: old");
+          },
+          false },
+        { "a preset's load with its own loop and scene strings",
+          [] (Rig& t) { t.p.undoManager.beginNewTransaction(); },
+          [] (Rig& t)
+          {
+              // The loop, its scene strings and the parameters all change.
+              static TempFolder folder;
+              const auto loop = folder.file ("preset-loop.wav");
+              ASSERT_TRUE (writeWav (loop, 2, 66150));
+              DalkoAudioProcessor author;
+              ASSERT_EQ (author.loadFile (loop, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
+              for (int i = 0; i < DalkoAudioProcessor::numScenes; ++i)
+                  author.scenes[(size_t) i].steps = { 0, -1, 0 };
+              setPlain (author, "release", 90.0f);
+              t.edits.closeUndoGesture ("Load Preset: own loop");
+              t.edits.applyPreset (*presetFrom (author, true), loop);
+          },
+          [] (Rig& t)
+          {
+              EXPECT_TRUE (t.p.sampleFilePath.endsWith ("preset-loop.wav"));
+              for (auto& s : t.p.scenes)
+              {
+                  EXPECT_EQ (s.sample->source->buffer.getNumSamples(), 66150);
+                  EXPECT_EQ (s.steps, juce::Array<int> ({ 0, -1, 0 }));
+              }
+              EXPECT_EQ (t.p.undoManager.getUndoDescriptions()[0], "Load Preset: own loop");
           },
           false },
     };
