@@ -48,8 +48,8 @@ DalkoEditorContent::DalkoEditorContent (DalkoAudioProcessor& processorToUse)
     setOpaque (true);
     setLookAndFeel (&theme);
 
-    // Header and waveform. The snap callback is set only once the audition
-    // button exists, as the control table has it.
+    // Header and waveform, in the order the panel builds its children: the
+    // snap callback is set after the audition button is added.
     addAndMakeVisible (waveform);
     waveform.onFileDropped = [this] (const juce::File& file) { handleFileDropped (file); };
     waveform.setAcceptedFileTypes (audioFilePattern());
