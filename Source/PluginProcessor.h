@@ -152,6 +152,11 @@ public:
     /** Restores one pattern's slices and steps and selects it (undo). */
     void applySceneSnapshotForUndo (int scene, const juce::Array<int>& slices, const juce::Array<int>& steps);
 
+    /** Message thread: does at once what the 33 ms timer would do at its next
+        tick (re-slices, tempo, undo snapshots, the mirror), so that an undo
+        gesture closed now holds everything its edits asked for. */
+    void runDeferredWorkNow() { timerCallback(); }
+
     /** Audio thread: one output sample of the audition as (left, right). */
     std::pair<float, float> renderAuditionSample();
 

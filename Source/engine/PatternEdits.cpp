@@ -261,6 +261,10 @@ void PatternEdits::closeUndoGesture (const juce::String& nextTransaction)
 {
     auto& p = processor;
 
+    // The re-slices and snapshots the last edits asked the timer for belong
+    // to their gesture, however soon the next press comes.
+    p.runDeferredWorkNow();
+
     // The parameter tree records value changes only when it writes them into
     // its state, on a timer of its own. Written now, the last gesture's
     // changes stay in its own undo step rather than joining the next one.

@@ -158,6 +158,33 @@ TEST (UndoHistory, AMidiSwitchInsideAGestureKeepsUndoAndRedoOnTheEditedPattern)
     }
 }
 
+TEST (UndoHistory, APressBeforeTheTimersTickKeepsTheEditsWorkInItsOwnStep)
+{
+    // A GLOBAL threshold turn asks the timer to re-slice every pattern; the
+    // next press (here UNDO) comes before the timer's tick.
+    for (const bool global : { false, true })
+    {
+        SCOPED_TRACE (global ? "GLOBAL" : "PER PAD");
+        Desk d;
+        d.p.editScopeGlobal = global;
+        const auto patterns = [&d] { return d.p.encodeSceneParams() + "|" + d.p.encodeSceneSlices() + "|" + d.p.encodePatterns(); };
+        const auto before = patterns();
+
+        d.turnKnob ("threshold", 0.7f);
+        d.undo();
+        EXPECT_EQ (patterns(), before) << "every pattern the edit reached comes back";
+        ASSERT_TRUE (d.p.undoManager.canRedo()) << "the edit's late snapshots must not end the redo history";
+
+        d.redo();
+        const auto edited = patterns();
+        EXPECT_NE (edited, before);
+        d.undo();
+        EXPECT_EQ (patterns(), before);
+        d.redo();
+        EXPECT_EQ (patterns(), edited);
+    }
+}
+
 TEST (UndoHistory, ARestoreLeavesTheHistoryEmpty)
 {
     // A state whose host parameters differ from its active pattern's settings.
