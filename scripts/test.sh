@@ -23,10 +23,7 @@ if ! grep -q "no work to do" <<< "$again"; then
   echo "run.sh's build would redo work after this one" >&2
   exit 1
 fi
-# The tests run in parallel processes on one X server. Xvfb resets itself
-# whenever its last client leaves, and a test connecting during that reset
-# dies of SIGPIPE: -noreset keeps the server as it is between tests.
-(cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs")
+(cd build/release && xvfb-run -a ctest --output-on-failure -j "$jobs")
 
 for stage in scripts/test.d/*.sh; do
   [ -e "$stage" ] || continue
