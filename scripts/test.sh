@@ -23,7 +23,12 @@ if ! grep -q "no work to do" <<< "$again"; then
   echo "run.sh's build would redo work after this one" >&2
   exit 1
 fi
-(cd build/release && xvfb-run -a ctest --output-on-failure -j "$jobs")
+# The tests run in parallel processes on one X server, and each opens the
+# display before main (tests/ui/widgets/X11Atoms.cpp). Xvfb resets itself
+# whenever its last client leaves, and a process connecting during a reset
+# died of SIGPIPE before printing anything: -noreset keeps the server, and
+# the atoms interned on it, from one test to the next.
+(cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs")
 
 for stage in scripts/test.d/*.sh; do
   [ -e "$stage" ] || continue

@@ -1,14 +1,12 @@
 // Test entry: a private HOME for this process, JUCE's message manager on the
 // main thread, then GoogleTest.
 #include <gtest/gtest.h>
-
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -52,11 +50,6 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
     tolerateVanishedWindows();
-
-    // JUCE's Linux message queue closes its socket pair's reading end before
-    // its writing end as it shuts down; a timer thread posting a message in
-    // between would end the whole test process with SIGPIPE.
-    std::signal (SIGPIPE, SIG_IGN);
 
     int result = 0;
     {
