@@ -39,16 +39,18 @@ if [ -n "$unknown" ]; then
   echo "FAIL: errors of a kind JUCE does not produce:"; printf '%s\n' "$unknown"; exit 1
 fi
 
+# Matches read here-strings: under pipefail, printf piped into grep -q fails
+# whenever grep finds its line and leaves before printf has written the rest.
 export LV2_PATH
 LV2_PATH=$(dirname "$bundle")
 listed=$(lv2ls)
-if ! printf '%s\n' "$listed" | grep -qx "$uri"; then
+if ! grep -qx "$uri" <<< "$listed"; then
   echo "FAIL: lv2ls does not list $uri (it lists: $listed)"; exit 1
 fi
 
 info=$(lv2info "$uri")
 for want in "Name:              Dalko" "audio_out_1" "audio_out_2" "atom#AtomPort"; do
-  if ! printf '%s\n' "$info" | grep -q "$want"; then
+  if ! grep -q "$want" <<< "$info"; then
     printf '%s\n' "$info"
     echo "FAIL: lv2info lacks '$want'"; exit 1
   fi
@@ -59,7 +61,7 @@ email=$(printf '%s\n' "$info" | sed -n 's/^[[:space:]]*Author Email:[[:space:]]*
 if [ "$email" != "mailto:info@pravik.audio" ]; then
   echo "FAIL: lv2info gives the author e-mail as '$email', expected mailto:info@pravik.audio"; exit 1
 fi
-if printf '%s\n' "$info" | grep -q 'audio_in'; then
+if grep -q 'audio_in' <<< "$info"; then
   echo "FAIL: the plug-in must have no audio input"; exit 1
 fi
 
