@@ -33,17 +33,6 @@ namespace
         return r;
     }
 
-    /** A state block around the text, as JUCE's copyXmlToBinary frames it. */
-    juce::MemoryBlock block (const std::string& text)
-    {
-        juce::MemoryBlock b;
-        b.append ("VC2!", 4);
-        const auto length = (juce::uint32) text.size() + 1;
-        b.append (&length, 4);
-        b.append (text.c_str(), length);
-        return b;
-    }
-
     std::string state (const std::string& rootAttributes, const std::string& children = {})
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters dalkoActivePattern=\"4\" " + rootAttributes
@@ -88,7 +77,7 @@ TEST (HostileStates, EachIsRefusedOrRestoredQuicklyAndSmall)
     for (const auto& c : stateCases)
     {
         SCOPED_TRACE (c.name);
-        const auto data = block (c.text());
+        const auto data = stateBlock (c.text());
 
         DalkoAudioProcessor p;
         ASSERT_EQ (p.loadFile (loop, DalkoAudioProcessor::freshBank), DalkoAudioProcessor::LoadResult::loaded);
@@ -140,7 +129,7 @@ TEST (HostileStates, AStepHeavyPatternKeepsWhatAPatternCanHoldInOrder)
     steps += "9";
 
     DalkoAudioProcessor p;
-    const auto data = block (state ("dalkoPatterns=\"" + steps + ";3,,-1\""));
+    const auto data = stateBlock (state ("dalkoPatterns=\"" + steps + ";3,,-1\""));
     p.setStateInformation (data.getData(), (int) data.getSize());
 
     const auto& kept = p.scenes[0].steps;

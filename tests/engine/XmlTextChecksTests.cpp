@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "engine/XmlTextChecks.h"
+#include "support/HostileFixtures.h"
 #include "support/ProcessorFingerprint.h"
 
 #include <string>
@@ -27,12 +28,7 @@ TEST (XmlTextChecks, OnlyInstructionsBeforeTheRootPass)
 TEST (XmlTextChecks, AStateWithAnInstructionInsideItsRootChangesNothing)
 {
     // JUCE's parser would never return from this text.
-    const juce::String text ("<Parameters dalkoActivePattern=\"3\">  <?pi?>text<PARAM id=\"gain\" value=\"6\"/></Parameters>");
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const auto length = (juce::uint32) text.getNumBytesAsUTF8() + 1;
-    block.append (&length, 4);
-    block.append (text.toRawUTF8(), length);
+    const auto block = hostile::stateBlock ("<Parameters dalkoActivePattern=\"3\">  <?pi?>text<PARAM id=\"gain\" value=\"6\"/></Parameters>");
 
     DalkoAudioProcessor p;
     const auto before = fingerprint (p);

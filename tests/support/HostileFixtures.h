@@ -16,6 +16,18 @@
     cost. Linux only (/proc). */
 namespace dalko::test::hostile
 {
+    /** A state block around the text, framed as JUCE's copyXmlToBinary
+        frames it ("VC2!", the length with its terminator, the text). */
+    inline juce::MemoryBlock stateBlock (const std::string& text)
+    {
+        juce::MemoryBlock b;
+        b.append ("VC2!", 4);
+        const auto length = (juce::uint32) text.size() + 1;
+        b.append (&length, 4);
+        b.append (text.c_str(), length);
+        return b;
+    }
+
     /** False in a sanitizer build, whose shadow memory, quarantine and
         slower code make time and peak memory say nothing about the code. */
    #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
